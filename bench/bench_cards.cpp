@@ -12,8 +12,9 @@
 //   opened and read, no window. Argument of the shown cards: 1 with the card's reads sent ahead
 //   as the program opens them (the first ones before the window is made), 2 sent ahead only
 //   once the window is made, 0 with every call going alone. The pages a card makes at their
-//   first showing (documents, user parameters, building and tenants) read nothing at opening;
-//   the floors' argument 1 adds their reads (the calls of a card making every page at opening).
+//   first showing (documents, user parameters, building and tenants, the substation's SARZ)
+//   read nothing at opening; the floors' argument 1 adds their reads (the calls of a card making
+//   every page at opening).
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "SchemDemoData.h"
@@ -485,7 +486,8 @@ void SubstationCardFloor(const TSubstationTarget &t, bool Pages)
     ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
     ReadSystems(id, kontur, kinds);
     ReadRows(d.cdsDop, QStringLiteral("IstokNetworkParams"), {id, 0, 0, 0});
-    ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
+    if (Pages)
+        ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
     benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("ElemsSchems"), {id, 1, 1, id, 0, 21}));
     ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {id, 1, 0, 0, 10});
     ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, id, 3, QString(), 0});

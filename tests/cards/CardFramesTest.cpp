@@ -195,6 +195,7 @@ TEST_F(CardFrames, NoRowsNoChangeOrReadOnlySendNothing)
 {
     // A chamber's type has no parameters: nothing is sent.
     TCommonElemCard *tk = OpenCard(Elem(obTKam, QStringLiteral("ТК-2")));
+    tk->MakePage(tk->ElemDopParamsFrame1);
     EXPECT_EQ(tk->ElemDopParamsFrame1->ParamsVST->TopCount(), 0);
     Log();
     ASSERT_TRUE(tk->SaveData());

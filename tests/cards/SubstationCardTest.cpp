@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -275,7 +276,7 @@ TEST_F(SubstationCard, TheFourKeysGovernTheirControlsAndAVariantClosesTheBuildin
         const char *key;
         int level;
         A name, dlina, otop;
-        bool networks, address;
+        bool networks, address;   // the networks also stand for the SARZ buttons
     } cases[] = {
         {"Dat_CTP_Cap", 0, A::Off, A::On, A::On, true, false},
         {"Dat_CTP_Cap", 1, A::ReadOnly, A::On, A::On, true, false},
@@ -293,6 +294,10 @@ TEST_F(SubstationCard, TheFourKeysGovernTheirControlsAndAVariantClosesTheBuildin
         EXPECT_EQ(card->Scheme->OtopCBox->isEnabled() ? A::On : A::Off, c.otop);
         EXPECT_EQ(card->Networks->isEnabled(), c.networks);
         EXPECT_EQ(card->AddressBtn->isEnabled(), c.address);
+        // The SARZ page made after the access step takes its level.
+        card->MakePage(card->SarzTS);
+        for (QPushButton *b : {card->AddSARZBtn, card->EditSARZBtn, card->DelSARZBtn})
+            EXPECT_EQ(b->isEnabled(), c.networks) << b->objectName().toStdString();
     }
     // A picture key at 0 closes its panel only.
     SetLevel("Dat_Potr_GVSpar", 0);
@@ -330,9 +335,27 @@ TEST_F(SubstationCard, TheMaterialStaysChosenByIdAfterItsBookAddsARowBeforeIt)
     EXPECT_EQ(Info("Material").toInt(), brick);
 }
 
+TEST_F(SubstationCard, TheSarzListIsReadAtItsPagesFirstShowingOnly)
+{
+    LogSarzArgs();
+    TCTPForm *card = Open();
+    EXPECT_EQ(sarzArgs, QStringList());
+    EXPECT_EQ(card->SarzVST, nullptr);
+    card->PageControl->setCurrentWidget(card->SarzTS);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("SARZ 11")});
+    ASSERT_NE(card->SarzVST, nullptr);
+    EXPECT_EQ(card->SarzVST->TopCount(), 2);
+    // Shown again, or every page made: nothing read again.
+    card->PageControl->setCurrentWidget(card->MainPage);
+    card->PageControl->setCurrentWidget(card->SarzTS);
+    card->MakeAllPages();
+    EXPECT_EQ(Log().filter(QStringLiteral("SARZ")), QStringList());
+}
+
 TEST_F(SubstationCard, SarzRowsAreAddedChangedAndDeletedAtOnceWithTheirArgumentsInOrder)
 {
     TCTPForm *card = Open();
+    card->MakePage(card->SarzTS);
     ASSERT_EQ(card->SarzRows.size(), 2);
     EXPECT_EQ(card->SarzVST->Text(card->SarzVST->Nodes()[1], 2), QStringLiteral("Выход"));
     EXPECT_EQ(card->SarzVST->FocusedNode(), nullptr);
@@ -393,6 +416,7 @@ TEST_F(SubstationCard, SarzRowsAreAddedChangedAndDeletedAtOnceWithTheirArguments
 TEST_F(SubstationCard, TheSarzDialogChecksItsChoiceAndCountAndEscCallsNothing)
 {
     TCTPForm *card = Open();
+    card->MakePage(card->SarzTS);
     const struct
     {
         bool type, place;

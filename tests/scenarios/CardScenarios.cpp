@@ -260,6 +260,7 @@ TEST_F(Scenario, TheViewerReadsACardWithoutChangingIt)
     EXPECT_TRUE(card->NameEdit->isReadOnly());
     EXPECT_FALSE(card->NeedCheckCB->isEnabled());
     EXPECT_TRUE(card->NeedCheckCB->isChecked());
+    ShowCardPage(card, QStringLiteral("Документация"));
     EXPECT_TRUE(card->PassImagesFrame1->AddImgBtn->isHidden());
     EXPECT_TRUE(card->PassImagesFrame1->NewCatBtn->isHidden());
     QTest::mouseClick(card->OkBtn, Qt::LeftButton);

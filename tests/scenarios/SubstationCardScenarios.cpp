@@ -134,6 +134,7 @@ TEST_F(Scenario, TheViewerSeesTheSubstationCardReadOnlyAndCannotMarkANetwork)
         EXPECT_TRUE(e->isReadOnly() || !e->isEnabled()) << e->objectName().toStdString();
     EXPECT_TRUE(card->DBMemo1->isReadOnly());
     EXPECT_FALSE(card->MaterCBox->isEnabled());
+    ShowSubstationPage(card, card->SarzTS);
     EXPECT_FALSE(card->AddSARZBtn->isEnabled());
     EXPECT_FALSE(card->SchemInRaschetCB->isEnabled());
     EXPECT_FALSE(card->Scheme->GVSCBox->isEnabled());

@@ -104,8 +104,15 @@ QString TParamNode::ValueText() const
 
 TElemDopParamsFrame::TElemDopParamsFrame(QWidget *Parent) : QWidget(Parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TElemDopParamsFrame::Make()
+{
+    if (ParamsVST)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     ParamsVST = new TTreeGrid(this);
     ParamsVST->setObjectName(QStringLiteral("ParamsVST"));
     ParamsVST->SetColumns({{QStringLiteral("Параметр"), 200}, {QStringLiteral("Значение"), 200, TGridColumnType::Text, Qt::AlignLeft | Qt::AlignVCenter, true}});
@@ -143,12 +150,15 @@ void TElemDopParamsFrame::InitFrame(int aId, int Acc, bool Later)
     setVisible(Acc > 0);
     fId = aId;
     fUnfilled = Acc > 0 && Later;
+    if (!Later)
+        Make();
     if (Acc > 0 && !Later)
         FillParams();
 }
 
 void TElemDopParamsFrame::FillParams()
 {
+    Make();
     fUnfilled = false;
     ParamsVST->BeginUpdate();
     ParamsVST->Clear();
@@ -266,7 +276,7 @@ void TElemDopParamsFrame::SaveValues()
 
 int TElemDopParamsFrame::NextRow(int From) const
 {
-    for (int i = From; i < ParamsVST->TopCount(); ++i)
+    for (int i = From; ParamsVST && i < ParamsVST->TopCount(); ++i)
         if (ParamsVST->TopNode(i)->Id > 0)
             return i;
     return -1;

@@ -38,9 +38,11 @@ public:
     ~TElemDopParamsFrame() override;
 
     // The element and the user's level of "Dat_UsersParams": 0 hides the frame, 1 shows the
-    // values read-only, 2 lets them be edited; above 0 the grid is filled, unless Later: then by
-    // FillParams (its page's first showing) or FillUnfilled (a print).
+    // values read-only, 2 lets them be edited; the grid is made and, above 0, filled, unless
+    // Later: then by FillParams (its page's first showing) or FillUnfilled (a print).
     void InitFrame(int aId, int Acc, bool Later = false);
+    // Makes the grid when it is not made yet (none before).
+    void Make();
     void FillUnfilled();
     // Reads the element's parameters (server DopParams 4).
     void FillParams();
@@ -55,7 +57,7 @@ public:
     // "Param": the caption; "Value": the value as the grid shows it; anything else or no row: none.
     QVariant GetValue(const QString &VarName) const;
 
-    TTreeGrid *ParamsVST;
+    TTreeGrid *ParamsVST = nullptr;
     int fId = 0;
     int fAcc = 0;
     bool Changed() const { return fChanged; }
@@ -66,7 +68,7 @@ private:
     int NextRow(int From) const;
 
     std::vector<std::unique_ptr<TParamNode>> fRows;
-    TCellEditorDelegate *fEditors;
+    TCellEditorDelegate *fEditors = nullptr;
     int aNode = -1;   // the print cursor: a top-level row, -1 none
     bool fChanged = false;
     bool fUnfilled = false;   // Later asked for and the grid not filled yet

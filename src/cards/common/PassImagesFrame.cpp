@@ -28,8 +28,15 @@ QToolButton *ImagesButton(QWidget *Parent, const QString &Text, const QString &H
 
 TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TPassImagesFrame::Make()
+{
+    if (ImagesVST)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     ImagesVST = new TTreeGrid(this);
     ImagesVST->setObjectName(QStringLiteral("ImagesVST"));
     ImagesVST->SetColumns({{QStringLiteral("Изображение"), 90}, {QStringLiteral("Наименование"), 273}, {QStringLiteral("Дата"), 80}});
@@ -88,6 +95,13 @@ TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
     connect(EditImageBtn, &QToolButton::clicked, this, [this] { EditImageBtnClick(); });
     connect(OpenImageBtn, &QToolButton::clicked, this, [this] { OpenImageBtnClick(); });
     connect(DelImageBtn, &QToolButton::clicked, this, [this] { DelImageBtnClick(); });
+    ShowButtons();
+}
+
+void TPassImagesFrame::ShowButtons()
+{
+    for (QToolButton *b : {NewCatBtn, NewSubCatBtn, AddImgBtn, EditImageBtn, DelImageBtn})
+        b->setVisible(fAcc >= 2);
 }
 
 TPassImagesFrame::~TPassImagesFrame() = default;
@@ -96,21 +110,24 @@ void TPassImagesFrame::InitImagesFrame(int aId, int Acc, bool Later)
 {
     fAcc = Acc;
     setVisible(Acc > 0);
-    for (QToolButton *b : {NewCatBtn, NewSubCatBtn, AddImgBtn, EditImageBtn, DelImageBtn})
-        b->setVisible(Acc >= 2);
     fId = aId;
+    if (Later && !ImagesVST)
+        return;
+    Make();
+    ShowButtons();
     if (Acc > 0 && !Later)
         LoadImages();
 }
 
 TPassImageNode *TPassImagesFrame::Focused() const
 {
-    TTreeNode *n = ImagesVST->FocusedNode();
+    TTreeNode *n = ImagesVST ? ImagesVST->FocusedNode() : nullptr;
     return n ? n->DataAs<TPassImageNode>() : nullptr;
 }
 
 void TPassImagesFrame::LoadImages()
 {
+    Make();
     const TPassImageNode *was = Focused();
     const int keepId = was ? was->Id : -1;
     const bool keepCat = was && was->IsCat;

@@ -31,8 +31,11 @@ public:
     ~TPassImagesFrame() override;
 
     // The element and the user's level of "Dat_Images": 0 hides the frame, 1 leaves viewing and
-    // saving, 2 every button; above 0 the tree is read, unless Later (LoadImages reads it then).
+    // saving, 2 every button; the tree and buttons are made and, above 0, the tree is read,
+    // unless Later (LoadImages makes and reads them then).
     void InitImagesFrame(int aId, int Acc, bool Later = false);
+    // Makes the tree and the buttons when they are not made yet (none before).
+    void Make();
     // Reads the tree again; the focused row (same id and kind) is focused again when still there.
     void LoadImages();
 
@@ -43,8 +46,9 @@ public:
     void DelImageBtnClick();
     void OpenImageBtnClick();
 
-    TTreeGrid *ImagesVST;
-    QToolButton *NewCatBtn, *NewSubCatBtn, *AddImgBtn, *EditImageBtn, *OpenImageBtn, *DelImageBtn;
+    TTreeGrid *ImagesVST = nullptr;
+    QToolButton *NewCatBtn = nullptr, *NewSubCatBtn = nullptr, *AddImgBtn = nullptr, *EditImageBtn = nullptr, *OpenImageBtn = nullptr,
+                *DelImageBtn = nullptr;
     QVector<QPixmap> ImagesList;
     int fId = 0;
     int fAcc = 0;
@@ -53,6 +57,7 @@ public:
     TPassImageNode *Focused() const;
 
 private:
+    void ShowButtons();
     void NewCategory(int Parent);
     void FocusChanged();
 

@@ -101,7 +101,7 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     Scheme->OnChanged = [this] { UpdateLoads(); };
     // The first load's reads after the systems, as LoadOwn and the load step make them.
     Scheme->ReadsAfterLoad = [this](QVector<TAheadRead> &Reads) {
-        Reads << Networks->NetworksRead() << SARZListRead() << TSchemInCalcSwitch::LoadRead(fId, IdObject, IdNetwork);
+        Reads << Networks->NetworksRead() << TSchemInCalcSwitch::LoadRead(fId, IdObject, IdNetwork);
         QVector<TAheadRead> loaded;
         if (LoadedReadsAhead(loaded))
             Reads << loaded;
@@ -192,10 +192,39 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     PageControl->insertTab(PageControl->indexOf(fPages->ArendTS) + 1, DopInfoTS, QStringLiteral("Доп. свед."));
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { SpeedButton7Click(); }); });
 
-    // "САРЗ".
+    // "САРЗ": its list is made and read at the page's first showing.
     SarzTS = new QWidget(PageControl);
     SarzTS->setObjectName(QStringLiteral("SarzTS"));
-    auto *sarz = new QVBoxLayout(SarzTS);
+    new QVBoxLayout(SarzTS);
+    PageControl->insertTab(PageControl->indexOf(DopInfoTS) + 1, SarzTS, QStringLiteral("САРЗ"));
+    AddLazyPage(SarzTS, [this] {
+        MakeSarzPage();
+        FillSARZList();
+    });
+
+    // "Уточнения" comes last.
+    PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
+    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
+    NameEdit->installEventFilter(this);
+
+    Options.Messages = TCardMessageSet::B;
+    Options.HasAddress = true;
+    Options.FocusName = false;
+    // Both refusals are told; the save fails and the card keeps its input.
+    Options.GoOnAfterRefusal = true;
+    Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
+    Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
+}
+
+QString TCTPForm::ApplyTextOf(TCardData Data) const
+{
+    return Data == TCardData::Info ? QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)")
+                                   : QStringLiteral("Проблемы с записью данных по ЦТП (Схема)");
+}
+
+void TCTPForm::MakeSarzPage()
+{
+    auto *sarz = static_cast<QVBoxLayout *>(SarzTS->layout());
     auto *panel = new QHBoxLayout;
     const auto sarzButton = [&](const char *Caption, const char *Name, const char *Hint) {
         auto *b = new QPushButton(QString::fromUtf8(Caption), SarzTS);
@@ -231,29 +260,11 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     };
     SarzVST->OnGetHint = [this](TTreeNode *Node, int Column) { return SarzVST->Text(Node, Column); };
     sarz->addWidget(SarzVST, 1);
-    PageControl->insertTab(PageControl->indexOf(DopInfoTS) + 1, SarzTS, QStringLiteral("САРЗ"));
     connect(AddSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { AddSARZBtnClick(); }); });
     connect(EditSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { EditSARZBtnClick(); }); });
     connect(DelSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { DelSARZBtnClick(); }); });
-
-    // "Уточнения" comes last.
-    PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
-    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
-    NameEdit->installEventFilter(this);
-
-    Options.Messages = TCardMessageSet::B;
-    Options.HasAddress = true;
-    Options.FocusName = false;
-    // Both refusals are told; the save fails and the card keeps its input.
-    Options.GoOnAfterRefusal = true;
-    Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
-    Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
-}
-
-QString TCTPForm::ApplyTextOf(TCardData Data) const
-{
-    return Data == TCardData::Info ? QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)")
-                                   : QStringLiteral("Проблемы с записью данных по ЦТП (Схема)");
+    for (QPushButton *b : {AddSARZBtn, EditSARZBtn, DelSARZBtn})
+        b->setEnabled(DopAcc >= 2);
 }
 
 int TCTPForm::OtopSystem() const
@@ -319,7 +330,9 @@ void TCTPForm::LoadOwn()
         Scheme->LoadSystems();
     }
     Networks->FillNetworks();
-    FillSARZList();
+    // A list made before the load (all pages made) is read again.
+    if (SarzVST)
+        FillSARZList();
     SchemInRaschet->Load(fId, IdObject, IdNetwork);
 }
 
@@ -392,7 +405,8 @@ void TCTPForm::ApplyAccessOwn()
     Networks->setEnabled(DopAcc >= 2);
     SchemInRaschetCB->setEnabled(DopAcc >= 2);
     for (QPushButton *b : {AddSARZBtn, EditSARZBtn, DelSARZBtn})
-        b->setEnabled(DopAcc >= 2);
+        if (b)
+            b->setEnabled(DopAcc >= 2);
     Scheme->ApplyAccess(GetAccType(QStringLiteral("Dat_Potr_Systems"), IdKontur), [this](const QString &Key) { return GetAccType(Key, IdKontur); });
     PageControl->setTabEnabled(PageControl->indexOf(fPages->BuildTS), fPages->Editable());
 }

@@ -73,8 +73,9 @@ public:
     QPlainTextEdit *DBMemo1;
     TSchemInCalcSwitch *SchemInRaschet;
     QCheckBox *SchemInRaschetCB;
-    TTreeGrid *SarzVST;
-    QPushButton *AddSARZBtn, *EditSARZBtn, *DelSARZBtn;
+    // The SARZ page's list and buttons, made at its first showing (MakePage).
+    TTreeGrid *SarzVST = nullptr;
+    QPushButton *AddSARZBtn = nullptr, *EditSARZBtn = nullptr, *DelSARZBtn = nullptr;
     QVector<TSARZNode> SarzRows;
     // The building pages, made when they were not.
     TBuildingPages *Pages() const;
@@ -95,6 +96,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void MakeSarzPage();
     // The focused row's node; none.
     const TSARZNode *FocusedSarz() const;
     // Runs one SARZ call and refills the list; a refusal is told and the list shows what is stored.
