@@ -36,6 +36,7 @@ void WorkerPool::Start(const QString &path, int workers, const std::function<voi
         w->forLong = i >= workers;
         w->db.Open(path);
         w->db.SetWriteTurns(turns);
+        w->db.DeferCheckpoints();
         if (prepare)
             prepare(w->db);
         fWorkers.push_back(std::move(w));
@@ -187,9 +188,13 @@ void WorkerPool::Run(Worker &w)
         // A transaction the job left open is not the next job's.
         w.db.Rollback();
         trimDue = true;
-        std::lock_guard lock(fMutex);
-        w.running = 0;
-        w.db.ClearCancel();
+        {
+            std::lock_guard lock(fMutex);
+            w.running = 0;
+            w.db.ClearCancel();
+        }
+        // The job's answer is on its way: the log is copied while the client reads it.
+        w.db.CheckpointIfDue();
     }
     SqlDb::SetThreadDb(nullptr);
 }

@@ -58,6 +58,26 @@ QByteArray SqlDb::ReadBlob(const char *table, const char *column, qint64 rowid, 
     return out;
 }
 
+void SqlDb::DeferCheckpoints()
+{
+    sqlite3_wal_hook(
+        fDb,
+        [](void *self, sqlite3 *, const char *, int frames) -> int {
+            static_cast<SqlDb *>(self)->fWalFrames = frames;
+            return SQLITE_OK;
+        },
+        this);
+}
+
+void SqlDb::CheckpointIfDue()
+{
+    if (fWalFrames < kCheckpointFrames)
+        return;
+    fWalFrames = 0;
+    // Passive: never waits for readers or writers; busy when another connection copies already.
+    sqlite3_wal_checkpoint_v2(fDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 QString SqlDb::ErrorText() const { return fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QString(); }
 int SqlDb::ErrorCode() const { return fDb ? sqlite3_errcode(fDb) & 0xff : 0; }
 

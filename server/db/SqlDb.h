@@ -189,6 +189,11 @@ public:
     static qint64 SteadyMs();
     // Waits up to ms for another connection's lock (not past a deadline or a cancel).
     void SetBusyTimeout(int ms);
+    // A commit no longer copies the log into the database itself (the caller waiting on it):
+    // CheckpointIfDue does, once the log holds kCheckpointFrames pages, after the work.
+    void DeferCheckpoints();
+    void CheckpointIfDue();
+    static constexpr int kCheckpointFrames = 1000;
     // The connection of the work running on this thread (a worker's), for the SQL functions'
     // deadline checks; null elsewhere.
     static SqlDb *ThreadDb();
@@ -220,6 +225,7 @@ private:
     int fBusyMs = 1000;
     std::shared_ptr<TWriteTurns> fTurns;
     bool fHasTurn = false;
+    int fWalFrames = 0;   // pages in the log after this connection's last commit
     void LeaveTurn();
 };
 

@@ -1,12 +1,13 @@
 // Calls on the server's worker pool: a session's requests keep their order, a call past its
 // deadline is stopped and answered, a slow call does not hold up the other sessions, a client
-// that leaves frees its worker, long jobs keep to workers of their own, and memory a job left
-// goes back once its worker is idle.
+// that leaves frees its worker, long jobs keep to workers of their own, memory a job left goes
+// back once its worker is idle, and a large write reaches the database after its job.
 #include "MemoryTrim.h"
 #include "ServerTestKit.h"
 #include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <cstdlib>
@@ -311,4 +312,35 @@ TEST(WorkerPool, MemoryAJobFreedGoesBackOnceItsWorkerIsIdle)
     EXPECT_GT(nextKb.load(), peakKb - 32 * 1024) << "the memory went back between two jobs";
     EXPECT_TRUE(WaitUntil([&] { return ResidentKb() < peakKb - 64 * 1024; })) << "the freed memory stayed with the process";
     std::free(kept);
+}
+
+// A write of many pages is copied from the log into the database after its job, not inside its
+// commit (the caller waiting on it), and the log stays within a few such writes however many
+// follow.
+TEST(WorkerPool, ALargeWriteIsCopiedIntoTheDatabaseAfterItsJob)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pool.db"));
+    WorkerPool pool;
+    pool.Start(path, 1, [](SqlDb &db) { db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Files (Id INTEGER PRIMARY KEY, Data BLOB)")); });
+    const QByteArray bytes(6 * 1024 * 1024, 'x');  // 1,536 pages of 4 KB
+    constexpr int kWrites = 6;
+    std::vector<qint64> dbInJob, dbAfter;
+    std::atomic<int> done{0};
+    for (int i = 0; i < kWrites; ++i)
+        pool.Post(pool.NewToken(), -1, [&, i](WorkerPool::Worker &w) {
+            dbAfter.push_back(QFileInfo(path).size());
+            w.db.Exec(QStringLiteral("REPLACE INTO Files (Id, Data) VALUES (1, ?)"), {QByteArray(bytes).append(char('0' + i))});
+            dbInJob.push_back(QFileInfo(path).size());
+            ++done;
+        });
+    ASSERT_TRUE(WaitUntil([&] { return done.load() == kWrites; }));
+    pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &) {
+        dbAfter.push_back(QFileInfo(path).size());
+        ++done;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load() == kWrites + 1; }));
+    EXPECT_LT(dbInJob.front(), bytes.size() / 2) << "the first write was copied inside its commit";
+    EXPECT_GE(dbAfter.back(), bytes.size()) << "the log was not copied after the job";
+    EXPECT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), 3 * bytes.size()) << "the log grew with every write";
 }
