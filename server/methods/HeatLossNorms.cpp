@@ -205,30 +205,40 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
     TNormCallCache &call = kept ? *kept : own;
     TNormTableCache &found = call.tables;
     out.clear();
-    const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
-                                                    "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
-                                     {idObject, idIstok, idNetwork});
+    auto stored = call.hours.find({idIstok, idNetwork});
+    if (stored == call.hours.end())
+        stored = call.hours
+                   .emplace(std::pair{idIstok, idNetwork},
+                            db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
+                                      {idObject, idIstok, idNetwork}))
+                   .first;
+    const QVariant &hours = stored->second;
     if (!hours.isValid() || hours.isNull())
         return 1;
     if (!(p.TemperP > p.TemperO))
         return 2;
-    auto sections = call.sections.find({idIstok, idNetwork});
-    if (sections == call.sections.end()) {
-        std::vector<int> pipes = SourcePipes(db, idObject, idIstok, idNetwork);
-        QHash<int, TLossSectionRow> read;
-        for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, pipes))
-            read.insert(r.id, std::move(r));
-        sections = call.sections.emplace(std::pair{idIstok, idNetwork}, std::pair{std::move(pipes), std::move(read)}).first;
+    auto walked = call.pipes.find({idIstok, idNetwork});
+    if (walked == call.pipes.end()) {
+        std::vector<int> pipes = SourcePipes(db, idObject, idIstok, idNetwork), missing;
+        for (int id : pipes)
+            if (!call.rows.contains(id))
+                missing.push_back(id);
+        for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, missing))
+            call.rows.insert(r.id, std::move(r));
+        walked = call.pipes.emplace(std::pair{idIstok, idNetwork}, std::move(pipes)).first;
     }
-    const std::vector<int> &sourcePipes = sections->second.first;
-    const QHash<int, TLossSectionRow> &rows = sections->second.second;
-    QHash<int, std::pair<double, double>> flows;
-    if (withRashod) {
+    const std::vector<int> &sourcePipes = walked->second;
+    const QHash<int, TLossSectionRow> &rows = call.rows;
+    if (withRashod && !call.flows) {
+        QHash<int, std::pair<double, double>> &read = call.flows.emplace();
         SqlQuery q(db, QStringLiteral("SELECT Id, IFNULL(RashodP, 0), IFNULL(RashodO, 0) FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
         q.BindAll({idObject, user});
         while (q.Next())
-            flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
+            read.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
     }
+    static const QHash<int, std::pair<double, double>> kNoFlows;
+    const QHash<int, std::pair<double, double>> &flows = call.flows ? *call.flows : kNoFlows;
     for (int id : sourcePipes) {
         const auto row = rows.constFind(id);
         if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
@@ -287,29 +297,47 @@ TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok
     return pass;
 }
 
-// The passes' rows as the caller's own, stamped (julian day); a section of several passes keeps
-// the last one's. One transaction.
-void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<const TNormPass *> &passes, double stamp)
+// The passes of one source and layer written together under one stamp (julian day).
+struct TNormWrite
 {
-    QHash<int, std::pair<const TNormPass *, const TNormSectionLoss *>> last;
-    std::vector<int> order;
-    for (const TNormPass *pass : passes)
-        for (const TNormSectionLoss &r : pass->out) {
-            auto &slot = last[r.id];
-            if (!slot.first)
-                order.push_back(r.id);
-            slot = {pass, &r};
-        }
-    if (order.empty())
+    std::vector<const TNormPass *> passes;
+    double stamp = 0;
+};
+
+// Each write's rows as the caller's own, in turn; within a write a section of several passes
+// keeps the last one's. One transaction, one statement.
+void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes)
+{
+    struct TRow
+    {
+        const TNormPass *pass;
+        const TNormSectionLoss *r;
+        double stamp;
+    };
+    std::vector<TRow> rows;
+    QHash<int, size_t> at;  // a section's place among the current write's rows
+    for (const TNormWrite &w : writes) {
+        at.clear();
+        for (const TNormPass *pass : w.passes)
+            for (const TNormSectionLoss &r : pass->out) {
+                const auto it = at.constFind(r.id);
+                if (it != at.constEnd()) {
+                    rows[*it] = {pass, &r, w.stamp};
+                    continue;
+                }
+                at.insert(r.id, rows.size());
+                rows.push_back({pass, &r, w.stamp});
+            }
+    }
+    if (rows.empty())
         return;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
         db.InTransaction([&] {
             SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
                                             "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            for (int id : order) {
-                const auto &[pass, r] = last.value(id);
-                ins.BindAll({idObject, user, r->id, r->q[0], r->q[1], pass->p.TemperP, pass->p.TemperO, r->code, stamp});
+            for (const TRow &w : rows) {
+                ins.BindAll({idObject, user, w.r->id, w.r->q[0], w.r->q[1], w.pass->p.TemperP, w.pass->p.TemperO, w.r->code, w.stamp});
                 ins.Exec();
                 ins.Reset();
             }
@@ -329,7 +357,7 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
 {
     const TNormPass pass = ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params, kept);
     if (pass.code == 0)
-        WriteNormPasses(db, idObject, user, {&pass}, JulianNow(db));
+        WriteNormPasses(db, idObject, user, {TNormWrite{{&pass}, JulianNow(db)}});
     return pass.code;
 }
 
@@ -486,112 +514,175 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
                                        "Structure_KU", "AbonNumber_KU"};
 constexpr int kMaxBatchItems = 20000;
 
-// The stored values of a source's sections that the sums' rows read beside the computed losses:
-// ?1 the object, ?2 the user, ?3 the sections (JSON array), ?4 the stamp the caller's rows are
-// about to get. The caller's stored values (OwnNewer where they win now), the shared ones, and
-// whether rows of that stamp win over the shared ones.
+// The stored values of sections that the sums' rows read beside the computed losses: ?1 the
+// object, ?2 the user, ?3 the sections (JSON array). The caller's stored values with their stamp
+// (none when no row), the shared ones with theirs, and the pass each section counts in.
 QString SumsStoredSql()
 {
     const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
     return QStringLiteral("SELECT s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
-                          "%2, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %3, IFNULL(p.NormTeploPoteriO, 0) * %3, "
-                          "?4 >= IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2 %4 ORDER BY s.Id")
-        .arg(uchType, kOwnNewer, kSharedHours,
+                          "n.Id IS NOT NULL, n.Stamp, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %2, "
+                          "IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2 %3 ORDER BY s.Id")
+        .arg(uchType, kSharedHours,
              kSumJoins.arg(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp")));
 }
 
 // One section row of SumsStoredSql.
 struct TSumsStored
 {
-    int id = 0;
     QJsonValue head[4], koefP, koefO;
-    bool ownNewer = false, freshNewer = false, ofPass[2] = {false, false};
+    bool hasOwn = false, ofPass[2] = {false, false};
+    double ownStamp = 0, sharedStamp = 0;
     QVariant own[2], shared[2];
 };
 
-// The passes of one item of the calculator's loss call with the sums' fields only, as mode 1
-// then mode 10 give them pass after pass: every pass computed first, each pass's rows answered
-// from its losses over one read of the sections' stored values, and the caller's rows written
-// once (a section the last pass's that computed it). stop: the source's losses end here.
-void SumsPasses(SqlDb &db, SqlQuery &stored, int idObject, int user, int idIstok, int idNetwork, const QJsonArray &params, bool stopAtCode,
-                TNormCallCache &kept, QJsonObject &out, bool &stop)
+// What the call wrote of a section so far: its losses as stored and their stamp.
+struct TNormWritten
 {
-    std::vector<TNormPass> computed;
-    std::optional<QString> failed;
-    try {
-        for (qsizetype k = 0; k < params.size(); ++k) {
-            computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept));
-            if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
-                break;
-        }
-    } catch (const MethodError &e) {
-        failed = e.Text();
+    double q[2] = {0, 0};
+    double stamp = 0;
+};
+
+// True, with the item's empty answer appended, when its source's losses ended before it.
+bool SkipStopped(const QSet<int> &stopped, int idIstok, QJsonArray &answer)
+{
+    if (!stopped.contains(idIstok))
+        return false;
+    answer.append(QJsonObject{{QStringLiteral("Passes"), QJsonArray()}});
+    return true;
+}
+
+// The items of the calculator's loss call with the sums' fields only, as mode 1 then mode 10
+// give them pass after pass and item after item. Every item's sections are walked first and
+// read at once in id order (their card data and their stored values); each pass's rows are
+// answered from its losses and those values, and the caller's rows of every item written at the
+// end in one transaction, in the order and with the stamps item after item would write them.
+void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool stopAtCode, QJsonArray &answer)
+{
+    TNormCallCache kept;
+    std::vector<int> all;
+    for (const QJsonValue &v : items) {
+        const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
+        if (kept.pipes.count(key))
+            continue;
+        std::vector<int> pipes = SourcePipes(db, idObject, key.first, key.second);
+        all.insert(all.end(), pipes.begin(), pipes.end());
+        kept.pipes.emplace(key, std::move(pipes));
     }
-    const double stamp = JulianNow(db);
-    std::vector<TSumsStored> rows;
-    bool read = false;
-    QHash<int, std::pair<double, double>> written;
-    QJsonArray passes;
-    for (size_t k = 0; k < computed.size(); ++k) {
-        const TNormPass &pass = computed[k];
-        QJsonObject answer;
-        answer[QStringLiteral("Code")] = pass.code;
-        if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
-            passes.append(answer);
-            stop = true;
-            break;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, all))
+        kept.rows.insert(r.id, std::move(r));
+    QHash<int, TSumsStored> stored;
+    {
+        SqlQuery q(db, SumsStoredSql());
+        q.BindAll({idObject, user, SectionIds(all)});
+        while (q.Next()) {
+            TSumsStored &r = stored[q.Value(0).toInt()];
+            for (int i = 0; i < 4; ++i)
+                r.head[i] = JsonCell(q.Value(i), false);
+            r.koefP = JsonCell(q.Value(4), false);
+            r.koefO = JsonCell(q.Value(5), false);
+            r.hasOwn = q.Value(6).toInt() != 0;
+            r.ownStamp = q.Value(7).toDouble();
+            r.own[0] = q.Value(8), r.own[1] = q.Value(9);
+            r.shared[0] = q.Value(10), r.shared[1] = q.Value(11);
+            r.sharedStamp = q.Value(12).toDouble();
+            r.ofPass[0] = q.Value(13).toInt() != 0, r.ofPass[1] = q.Value(14).toInt() != 0;
         }
-        if (!read) {
-            // The source's sections as the passes found them, else walked now.
-            const auto walked = kept.sections.find({idIstok, idNetwork});
-            stored.Reset();
-            stored.BindAll({idObject, user,
-                            SectionIds(walked != kept.sections.end() ? walked->second.first : SourcePipes(db, idObject, idIstok, idNetwork)), stamp});
-            while (stored.Next()) {
-                TSumsStored &r = rows.emplace_back();
-                r.id = stored.Value(0).toInt();
-                for (int i = 0; i < 4; ++i)
-                    r.head[i] = JsonCell(stored.Value(i), false);
-                r.koefP = JsonCell(stored.Value(4), false);
-                r.koefO = JsonCell(stored.Value(5), false);
-                r.ownNewer = stored.Value(6).toInt() != 0;
-                r.own[0] = stored.Value(7), r.own[1] = stored.Value(8);
-                r.shared[0] = stored.Value(9), r.shared[1] = stored.Value(10);
-                r.freshNewer = stored.Value(11).toInt() != 0;
-                r.ofPass[0] = stored.Value(12).toInt() != 0, r.ofPass[1] = stored.Value(13).toInt() != 0;
+    }
+    // Every item's passes, kept for the write at the end.
+    std::vector<std::vector<TNormPass>> computedAll;
+    computedAll.reserve(size_t(items.size()));
+    std::vector<TNormWrite> writes;
+    QHash<int, TNormWritten> written;  // by the items before
+    QSet<int> stopped;
+    for (const QJsonValue &v : items) {
+        const QJsonObject item = v.toObject();
+        const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
+        if (SkipStopped(stopped, idIstok, answer))
+            continue;
+        QJsonObject out;
+        QJsonArray passes;
+        const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+        std::vector<TNormPass> &computed = computedAll.emplace_back();
+        std::optional<QString> failed;
+        try {
+            for (qsizetype k = 0; k < params.size(); ++k) {
+                computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork,
+                                                           QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept));
+                if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+                    break;
             }
-            read = true;
+        } catch (const MethodError &e) {
+            failed = e.Text();
         }
-        // A NaN is stored as the column's default.
-        const auto asStored = [](double v) { return std::isnan(v) ? 0.0 : v; };
-        for (const TNormSectionLoss &r : pass.out)
-            written.insert(r.id, {asStored(r.q[0]), asStored(r.q[1])});
-        QJsonArray found;
-        for (const TSumsStored &r : rows) {
-            if (!r.ofPass[k])
-                continue;
-            QJsonValue norm[2];
-            const auto w = written.constFind(r.id);
-            for (int l = 0; l < 2; ++l)
-                norm[l] = w != written.constEnd() ? (r.freshNewer ? QJsonValue(l == 0 ? w->first : w->second) : JsonCell(r.shared[l], false))
-                                                  : JsonCell(r.ownNewer ? r.own[l] : r.shared[l], false);
-            found.append(QJsonArray{r.head[0], r.head[1], r.head[2], r.head[3], r.koefP, norm[0], r.koefO, norm[1]});
+        const double stamp = JulianNow(db);
+        // The item's sections in id order, once each.
+        std::vector<int> ids;
+        QHash<int, std::pair<double, double>> fresh;
+        for (size_t k = 0; k < computed.size(); ++k) {
+            const TNormPass &pass = computed[k];
+            QJsonObject pa;
+            pa[QStringLiteral("Code")] = pass.code;
+            if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
+                passes.append(pa);
+                stopped.insert(idIstok);
+                break;
+            }
+            if (ids.empty()) {
+                ids = kept.pipes.at({idIstok, idNetwork});
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            }
+            // A NaN is stored as the column's default.
+            const auto asStored = [](double x) { return std::isnan(x) ? 0.0 : x; };
+            for (const TNormSectionLoss &r : pass.out)
+                fresh.insert(r.id, {asStored(r.q[0]), asStored(r.q[1])});
+            QJsonArray found;
+            for (int id : ids) {
+                const auto sr = stored.constFind(id);
+                if (sr == stored.constEnd() || !sr->ofPass[k])
+                    continue;
+                const TSumsStored &r = *sr;
+                QJsonValue norm[2];
+                const auto f = fresh.constFind(id);
+                if (f != fresh.constEnd()) {
+                    const bool freshNewer = stamp >= r.sharedStamp;
+                    for (int l = 0; l < 2; ++l)
+                        norm[l] = freshNewer ? QJsonValue(l == 0 ? f->first : f->second) : JsonCell(r.shared[l], false);
+                } else if (const auto w = written.constFind(id); w != written.constEnd()) {
+                    const bool ownNewer = w->stamp >= r.sharedStamp;
+                    for (int l = 0; l < 2; ++l)
+                        norm[l] = ownNewer ? QJsonValue(w->q[l]) : JsonCell(r.shared[l], false);
+                } else {
+                    const bool ownNewer = r.hasOwn && r.ownStamp >= r.sharedStamp;
+                    for (int l = 0; l < 2; ++l)
+                        norm[l] = JsonCell(ownNewer ? r.own[l] : r.shared[l], false);
+                }
+                found.append(QJsonArray{r.head[0], r.head[1], r.head[2], r.head[3], r.koefP, norm[0], r.koefO, norm[1]});
+            }
+            pa[QStringLiteral("Rows")] = found;
+            passes.append(pa);
         }
-        answer[QStringLiteral("Rows")] = found;
-        passes.append(answer);
+        TNormWrite &w = writes.emplace_back();
+        w.stamp = stamp;
+        for (const TNormPass &pass : computed)
+            w.passes.push_back(&pass);
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            written.insert(it.key(), {{it->first, it->second}, stamp});
+        if (failed) {
+            // The calculator goes on with the next item; the period summary stops at the first.
+            if (!stopAtCode) {
+                WriteNormPasses(db, idObject, user, writes);
+                throw MethodError(*failed);
+            }
+            out[QStringLiteral("Error")] = *failed;
+        }
+        out[QStringLiteral("Passes")] = passes;
+        answer.append(out);
     }
-    std::vector<const TNormPass *> toWrite;
-    for (const TNormPass &pass : computed)
-        toWrite.push_back(&pass);
-    WriteNormPasses(db, idObject, user, toWrite, stamp);
-    if (failed) {
-        // The calculator goes on with the next item; the period summary stops at the first.
-        if (!stopAtCode)
-            throw MethodError(*failed);
-        out[QStringLiteral("Error")] = *failed;
-    }
-    out[QStringLiteral("Passes")] = passes;
+    WriteNormPasses(db, idObject, user, writes);
 }
 
 } // namespace
@@ -642,32 +733,21 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
     const QString sections = QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp");
     SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
                           .arg(fields.join(QStringLiteral(", ")), sumsOnly ? SourceSumRowsSql(sections) : SourceRowsSql(sections, QStringLiteral("s.Id"))));
-    std::optional<SqlQuery> stored;
-    if (sumsOnly)
-        stored.emplace(db, SumsStoredSql());
+    QJsonArray answer;
+    if (sumsOnly) {
+        SumsItems(db, idObject, user, items, stopAtCode, answer);
+        return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    }
     QSet<int> stopped;
     TNormCallCache kept;  // the tables found, for every item; the item's sections
-    QJsonArray answer;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
         const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
+        if (SkipStopped(stopped, idIstok, answer))
+            continue;
         QJsonObject out;
         QJsonArray passes;
-        if (stopped.contains(idIstok)) {
-            out[QStringLiteral("Passes")] = passes;
-            answer.append(out);
-            continue;
-        }
         const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
-        if (sumsOnly) {
-            bool stop = false;
-            SumsPasses(db, *stored, idObject, user, idIstok, idNetwork, params, stopAtCode, kept, out, stop);
-            if (stop)
-                stopped.insert(idIstok);
-            kept.sections.clear();
-            answer.append(out);
-            continue;
-        }
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
                 const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
@@ -698,7 +778,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                 throw;
             out[QStringLiteral("Error")] = e.Text();
         }
-        kept.sections.clear();
+        kept.DropSections();
         out[QStringLiteral("Passes")] = passes;
         answer.append(out);
     }

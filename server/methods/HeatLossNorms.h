@@ -32,13 +32,21 @@ struct TNormSectionLoss
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
 // The normative tables found by laying, year and hours (none: no table), kept over one call.
 using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
-// What a call keeps over its sources and passes: the tables found, and the sections of the
-// source and layer being computed with their rows (the passes of an item differ only in
-// temperatures).
+// What a call keeps over its sources and passes (nothing it reads changes within the call): the
+// tables found, the sections walked from a source in a layer, the rows read of them, the
+// sources' operating hours by layer and the caller's last flows.
 struct TNormCallCache
 {
     TNormTableCache tables;
-    std::map<std::pair<int, int>, std::pair<std::vector<int>, QHash<int, TLossSectionRow>>> sections;
+    std::map<std::pair<int, int>, std::vector<int>> pipes;
+    QHash<int, TLossSectionRow> rows;
+    std::map<std::pair<int, int>, QVariant> hours;  // null: no record with hours
+    std::optional<QHash<int, std::pair<double, double>>> flows;
+    void DropSections()
+    {
+        pipes.clear();
+        rows.clear();
+    }
 };
 // kept: what is kept over the call (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,

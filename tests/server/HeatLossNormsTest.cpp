@@ -686,6 +686,8 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
         {"two passes, two sources, a source again", true,
          {{boiler, params({Request(90, 50), Request(80, 45)})}, {ctp, params({Request(90, 50), Request(80, 45)})}, {boiler, params({Request(70, 40)})}}},
         {"a selection", true, {{boiler, params({Request(90, 50, selection.toUtf8().constData()), Request(80, 45, selection.toUtf8().constData())})}}},
+        {"a selection after the whole source", true,
+         {{boiler, params({Request(90, 50), Request(80, 45)})}, {ctp, params({Request(85, 50)})}, {boiler, params({Request(70, 40, selection.toUtf8().constData())})}}},
         {"code 2 goes on", false, {{boiler, params({Request(90, 50), Request(70, 70)})}, {ctp, params({Request(85, 50)})}}},
         {"code 2 stops the source", true, {{boiler, params({Request(90, 50), Request(70, 70)})}, {boiler, params({Request(90, 50)})}, {ctp, params({Request(85, 50)})}}},
         {"a bad second pass", true, {{boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}, {ctp, params({Request(90, 50)})}}},
