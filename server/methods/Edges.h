@@ -41,6 +41,15 @@ QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int 
 // The element ids a source feeds as a compact JSON array: s > 0 its own part of the network (up
 // to other sources), s < 0 the part of -s with the sources it feeds; [] for an unknown source.
 QString SourcePart(SqlDb &db, int object, int network, int s);
+// The same ids as a list, in the walk's order.
+QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s);
+// Stat's condition on a row s of Schem: its object open to the role and its network one of the
+// object's.
+QString StatOpenSql(MethodContext &c);
+// Stat mode 200's rows of the heating pipes s of `from` (joined there) that meet `where`, ordered
+// by `order`: the fields `head`, then each pipe's owner, all-year mark, lines, diameters and
+// lengths.
+QString PipeVolumeRowsSql(const QString &head, const QString &from, const QString &where, const QString &order);
 // The element rows of the object that match a condition on "s." columns (parameters: the object,
 // then the condition's), with a consumer's address parts ("Cap", "ShortCap", "Number", "Block",
 // "Structure") and customer number ("AbonNumber").

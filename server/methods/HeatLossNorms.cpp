@@ -125,8 +125,8 @@ QVariant IstochnikiList(MethodContext &c)
     return QVariant();
 }
 
-// The owner filter and the consumer list of a CalcPotrObem text: "P3,8I(0,5,6)" (mode 1) or
-// "(0,5,6)" (mode 0); an empty list part means every consumer. False for any other text.
+} // namespace
+
 bool ParsePotrFilter(QString text, int mode, QSet<int> &prins, std::optional<QSet<int>> &potrs)
 {
     text = text.trimmed();
@@ -149,6 +149,38 @@ bool ParsePotrFilter(QString text, int mode, QSet<int> &prins, std::optional<QSe
     return true;
 }
 
+QString PotrOwnersJson(const QSet<int> &prins)
+{
+    QJsonArray owners;
+    for (int p : prins)
+        owners.append(p);
+    return QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact));
+}
+
+QString PotrVolumesSql(const QString &list)
+{
+    const auto part = [&list](const char *table, int perGcal) {
+        return QStringLiteral("(SELECT IFNULL(SUM(COALESCE(t.Obem, %2 * IFNULL(t.Nagr, 0) / 1000.0)), 0.0) FROM %1 t WHERE t.IdObject = ?1 AND t.Id IN "
+                              "(SELECT value FROM json_each(%3)) AND (?4 = 0 OR EXISTS (SELECT 1 FROM PotrInfo i WHERE i.IdObject = t.IdObject "
+                              "AND i.Id = t.Id AND i.IdPrin IN (SELECT value FROM json_each(?3)))))")
+            .arg(QLatin1String(table))
+            .arg(perGcal)
+            .arg(list);
+    };
+    return QStringLiteral("%1 AS ZSO, %2 AS VNV, %3 AS VVV").arg(part("ZavisimSource", 30), part("VentNVSource", 15), part("VentVVSource", 15));
+}
+
+QString SarzDrainSql(const QString &source, const QString &network, const QString &list)
+{
+    return QStringLiteral("(SELECT IFNULL(SUM(d.Rashod * d.KolChasov * u.Kol), 0.0) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                          "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.IdElem "
+                          "WHERE u.IdObject = ?1 AND (s.Tip = %4 OR s.Id = %1) AND s.IdNetwork = %2 AND u.IdElem IN (SELECT value FROM json_each(%3)))")
+        .arg(source, network, list)
+        .arg(kTipCTPNorm);
+}
+
+namespace {
+
 // CalcPotrObem(IdNetwork, var IdIstok, var Potrs, Mode): the water volumes of the systems of
 // the consumers the source feeds in the layer (ZSO dependent heating, VNV and VVV the two
 // ventilation kinds): a stored volume, else 30 m3 per Gcal/h of heating and 15 per Gcal/h of
@@ -166,19 +198,8 @@ QVariant CalcPotrObem(MethodContext &c)
     for (int id : SourceConsumers(c.Db(), idObject, idIstok, idNetwork))
         if (!potrs || potrs->contains(id))
             ids.append(id);
-    QJsonArray owners;
-    for (int p : prins)
-        owners.append(p);
-    const auto part = [](const char *table, int perGcal) {
-        return QStringLiteral("(SELECT IFNULL(SUM(COALESCE(t.Obem, %2 * IFNULL(t.Nagr, 0) / 1000.0)), 0.0) FROM %1 t WHERE t.IdObject = ?1 AND t.Id IN "
-                              "(SELECT value FROM json_each(?2)) AND (?4 = 0 OR EXISTS (SELECT 1 FROM PotrInfo i WHERE i.IdObject = t.IdObject "
-                              "AND i.Id = t.Id AND i.IdPrin IN (SELECT value FROM json_each(?3)))))")
-            .arg(QLatin1String(table))
-            .arg(perGcal);
-    };
-    c.Position(kDop, QStringLiteral("SELECT %1 AS ZSO, %2 AS VNV, %3 AS VVV").arg(part("ZavisimSource", 30), part("VentNVSource", 15), part("VentVVSource", 15)),
-               {idObject, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)),
-                QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)), prins.isEmpty() ? 0 : 1});
+    c.Position(kDop, QStringLiteral("SELECT %1").arg(PotrVolumesSql(QStringLiteral("?2"))),
+               {idObject, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)), PotrOwnersJson(prins), prins.isEmpty() ? 0 : 1});
     return QVariant();
 }
 
@@ -794,10 +815,8 @@ QVariant SarzDrainWater(MethodContext &c)
     for (const auto &[id, caption] : HeatIstokChilds(c.Db(), idObject, idIstok))
         ids.append(id);
     return c.Db()
-        .Scalar(QStringLiteral("SELECT IFNULL(SUM(d.Rashod * d.KolChasov * u.Kol), 0.0) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
-                               "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.IdElem "
-                               "WHERE u.IdObject = ? AND (s.Tip = ? OR s.Id = ?) AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
-                {idObject, kTipCTPNorm, idIstok, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
+        .Scalar(QStringLiteral("SELECT %1").arg(SarzDrainSql(QStringLiteral("?2"), QStringLiteral("?3"), QStringLiteral("?4"))),
+                {idObject, idIstok, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
         .toDouble();
 }
 

@@ -74,12 +74,25 @@ QJsonValue JsonCell(const QVariant &v, bool text = false);
 // MethodError naming the first source of the list ("5,7") that is not a boiler house or
 // substation of the session's object.
 void CheckNormSources(MethodContext &c, const QString &list);
+// The owner filter and the consumer list of a CalcPotrObem text: "P3,8I(0,5,6)" (mode 1) or
+// "(0,5,6)" (mode 0); an empty list part means every consumer. False for any other text.
+bool ParsePotrFilter(QString text, int mode, QSet<int> &prins, std::optional<QSet<int>> &potrs);
+// The owners of a filter as a JSON array text.
+QString PotrOwnersJson(const QSet<int> &prins);
+// CalcPotrObem's fields ZSO, VNV and VVV of the consumers of list (an SQL expression of a JSON
+// array of their ids): ?1 the object, ?3 the owners (PotrOwnersJson), ?4 1 when they filter.
+QString PotrVolumesSql(const QString &list);
+// SARZ mode 50's drain water as a scalar subquery: ?1 the object; source, network and list (a
+// JSON array of the source and the substations it feeds) SQL expressions.
+QString SarzDrainSql(const QString &source, const QString &network, const QString &list);
 // TeploPoteriIstoki(Request): the calculator's reads of every listed source and layer in one
 // call. Request: {"Sources": [ids], "Networks": [layer ids], "Potrs": CalcPotrObem's text,
-// "PotrMode": its mode, "Pipes": Stat's pipe list}. The answer, a JSON text, has per source and
-// layer (sources outer) the answers of Istochniki(-IdIstok, IdNetwork), IstokNetworkParams mode
-// 50, CalcPotrObem, Stat mode 200 and SARZ mode 50, each {"Fields", "Rows"} or {"Value"} or
-// {"Error"}, each read under its own method's rule.
+// "PotrMode": its mode, "Pipes": Stat's pipe list}. The rows of Istochniki(-IdIstok, IdNetwork),
+// IstokNetworkParams mode 50, CalcPotrObem, Stat mode 200 and SARZ mode 50 ("Value") of every
+// source and layer go to the providers dspTPIstochniki, dspTPGrafik, dspTPObem, dspTPStat and
+// dspTPSarz, each row with its item's number (Item; sources outer, layers inner). The result
+// lists the items ("3,5") whose schedule is a dated period's, which the rows do not hold. Every
+// read's rule is checked; a refused read, a bad filter or list fails the call.
 QVariant LossSourcesReads(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
 // with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the

@@ -1,82 +1,77 @@
 // TeploPoteriIstoki: the heat-loss calculator's reads of every source and layer of a run in one
-// call. Each read is the method the calculator calls one by one, run under that method's own
-// access rule, and its rows are read from the provider it positioned; the session's providers
-// are left as they were.
+// call, each read's rows for all of them in one provider of its own: the session's providers
+// the calculator's calls position stay as they were.
 #include "HeatLossNorms.h"
 #include "Access.h"
+#include "Edges.h"
+#include "HeatCalc.h"
 #include "MethodRegistry.h"
-#include "ProviderNames.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
-#include "SourceTempers.h"
+#include "TempSched.h"
 #include "db/SqlDb.h"
+#include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <sqlite3.h>
-#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kMaxReadItems = 20000;
 
-// Runs method with args under its rule; {"Value": result} for a method that answers a value,
-// {"Fields": [...], "Rows": [[...]]} with the rows it positioned provider on, {"Error": text}
-// when it fails or is refused.
-QJsonObject Read(MethodContext &c, const QString &method, QVariantList args, const QString &provider)
+// A JSON array text made by appending numbers and nested arrays.
+class TJsonList
 {
-    const MethodRegistry::Entry *entry = c.Engine().Methods().Find(method);
-    QJsonObject out;
-    if (!entry) {
-        out[QStringLiteral("Error")] = QStringLiteral("Метод \"%1\" не найден на сервере").arg(method);
-        return out;
-    }
-    ServerSession &session = c.Session();
-    // The session's own provider waits aside while the read positions it, and comes back
-    // whatever the read gives.
-    struct TAside
+public:
+    TJsonList &Open()
     {
-        ServerSession &session;
-        const QString &name;
-        Provider kept;
-        ~TAside() { session.GetProvider(name) = std::move(kept); }
-    } aside{session, provider, std::move(session.GetProvider(provider))};
-    session.GetProvider(provider) = Provider();
-    try {
-        const QString refused = rights::CheckCall(session, entry->name, entry->rule, args);
-        if (!refused.isEmpty())
-            throw MethodError(refused);
-        MethodContext sub(session, entry->name, args);
-        const QVariant value = entry->method(sub);
-        const Provider &p = session.GetProvider(provider);
-        if (p.sql.isEmpty()) {
-            out[QStringLiteral("Value")] = JsonCell(value);
-        } else {
-            SqlQuery q(c.Db(), p.sql);
-            q.BindAll(p.params);
-            QJsonArray fields, rows;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                fields.append(q.ColumnName(i));
-            while (q.Next()) {
-                QJsonArray row;
-                for (int i = 0; i < q.ColumnCount(); ++i)
-                    row.append(JsonCell(q.Value(i)));
-                rows.append(row);
-            }
-            out[QStringLiteral("Fields")] = fields;
-            out[QStringLiteral("Rows")] = rows;
-        }
-    } catch (const MethodError &e) {
-        out = {{QStringLiteral("Error"), e.Text()}};
-    } catch (const SqlError &e) {
-        // Past the call's time limit the whole call fails; the client then reads one by one.
-        if (e.Code() == SQLITE_INTERRUPT)
-            throw;
-        out = {{QStringLiteral("Error"), DbErrorText(e)}};
+        Comma();
+        fText += '[';
+        fFirst = true;
+        return *this;
+    }
+    TJsonList &Close()
+    {
+        fText += ']';
+        fFirst = false;
+        return *this;
+    }
+    TJsonList &Add(qint64 v)
+    {
+        Comma();
+        fText += QByteArray::number(v);
+        return *this;
+    }
+    QString Text() const { return QString::fromLatin1(fText + ']'); }
+
+private:
+    QByteArray fText = QByteArrayLiteral("[");
+    bool fFirst = true;
+    void Comma()
+    {
+        if (!fFirst)
+            fText += ',';
+        fFirst = false;
+    }
+};
+
+// A pipe list text ("5,7") as ids; MethodError as Stat gives it for any other text.
+QSet<int> StatPipes(const QString &text)
+{
+    QSet<int> out;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        out.insert(part.trimmed().toInt(&ok));
+        if (!ok)
+            throw MethodError(QStringLiteral("Неверный список трубопроводов"));
     }
     return out;
 }
+
+// The rows of a source and layer from json_each over [[IdIstok, IdNetwork], ...]: Item its key.
+const QString kItems = QStringLiteral("(SELECT key AS Item, json_extract(value, '$[0]') AS IdIstok, json_extract(value, '$[1]') AS IdNetwork "
+                                      "FROM json_each(?2)) j");
 
 } // namespace
 
@@ -100,17 +95,90 @@ QVariant LossSourcesReads(MethodContext &c)
         ids << QString::number(v.toInt());
     if (!ids.isEmpty())
         CheckNormSources(c, ids.join(QLatin1Char(',')));
-    QJsonArray answer;
+    // Each read under its own method's rule, which depends on its mode only.
+    const int first = sources.isEmpty() ? 0 : sources.first().toInt(), firstLayer = networks.isEmpty() ? 0 : networks.first().toInt();
+    const std::pair<const char *, QVariantList> reads[] = {
+        {"Istochniki", {-first, firstLayer}},
+        {"IstokNetworkParams", {first, firstLayer, 0, 50}},
+        {"CalcPotrObem", {firstLayer, first, potrs.toString(), potrMode.toInt()}},
+        {"Stat", {firstLayer, first, 0, pipes.toString(), 200}},
+        {"SARZ", {0, 0, firstLayer, first, QString(), 0, 0, QString(), 0, 50}},
+    };
+    for (const auto &[method, args] : reads) {
+        const MethodRegistry::Entry *entry = c.Engine().Methods().Find(QString::fromLatin1(method));
+        if (!entry)
+            throw MethodError(QStringLiteral("Метод \"%1\" не найден на сервере").arg(QString::fromLatin1(method)));
+        const QString refused = rights::CheckCall(c.Session(), entry->name, entry->rule, args);
+        if (!refused.isEmpty())
+            throw MethodError(refused);
+    }
+    QSet<int> prins;
+    std::optional<QSet<int>> potrFilter;
+    if (!ParsePotrFilter(potrs.toString(), potrMode.toInt(), prins, potrFilter))
+        throw MethodError(QStringLiteral("Неверный фильтр потребителей"));
+    const QSet<int> only = StatPipes(pipes.toString());
+    const int idObject = c.SessionObject();
+    SqlDb &db = c.Db();
+    // Per item (sources outer, layers inner): the source and layer, the consumers it feeds, its
+    // pipes, the substations it feeds; the schedules read by themselves in a dated period.
+    TJsonList items, consumers, part, sarz;
+    QStringList own;
+    QHash<int, std::vector<int>> childs;  // by source: itself and the substations it feeds
+    int item = 0;
     for (const QJsonValue &s : sources)
         for (const QJsonValue &n : networks) {
             const int ist = s.toInt(), layer = n.toInt();
-            answer.append(QJsonObject{
-                {QStringLiteral("Istochniki"), Read(c, QStringLiteral("Istochniki"), {-ist, layer}, kSpisok)},
-                {QStringLiteral("IstokNetworkParams"), Read(c, QStringLiteral("IstokNetworkParams"), {ist, layer, 0, 50}, kDop)},
-                {QStringLiteral("CalcPotrObem"), Read(c, QStringLiteral("CalcPotrObem"), {layer, ist, potrs.toString(), potrMode.toInt()}, kDop)},
-                {QStringLiteral("Stat"), Read(c, QStringLiteral("Stat"), {layer, ist, 0, pipes.toString(), 200}, kDop)},
-                {QStringLiteral("SARZ"), Read(c, QStringLiteral("SARZ"), {0, 0, layer, ist, QString(), 0, 0, QString(), 0, 50}, kDop)},
-            });
+            items.Open().Add(ist).Add(layer).Close();
+            if (TempSchedulePeriodInForce(c, idObject, ist, layer) > 0)
+                own << QString::number(item);
+            consumers.Open();
+            for (int id : SourceConsumers(db, idObject, ist, layer))
+                if (!potrFilter || potrFilter->contains(id))
+                    consumers.Add(id);
+            consumers.Close();
+            QVector<int> pipeIds = SourcePartIds(db, idObject, layer, ist);
+            std::sort(pipeIds.begin(), pipeIds.end());
+            pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
+            for (int id : pipeIds)
+                if (only.isEmpty() || only.contains(id))
+                    part.Open().Add(item).Add(layer).Add(id).Close();
+            auto fed = childs.find(ist);
+            if (fed == childs.end()) {
+                std::vector<int> list{ist};
+                for (const auto &[id, caption] : HeatIstokChilds(db, idObject, ist))
+                    list.push_back(id);
+                fed = childs.insert(ist, list);
+            }
+            sarz.Open().Add(ist).Add(layer).Open();
+            for (int id : *fed)
+                sarz.Add(id);
+            sarz.Close().Close();
+            ++item;
         }
-    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    const QString list = items.Text();
+    c.Position(QStringLiteral("dspTPIstochniki"),
+               QStringLiteral("SELECT j.Item AS Item, n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov FROM %1 "
+                              "JOIN IstokNetworks n ON n.IdObject = ?1 AND n.IdIstok = j.IdIstok AND n.IdNetwork = j.IdNetwork "
+                              "LEFT JOIN NormNetPurposes p ON p.Id = n.TipSetei ORDER BY j.Item, n.TipSetei")
+                   .arg(kItems),
+               {idObject, list});
+    c.Position(QStringLiteral("dspTPGrafik"),
+               QStringLiteral("SELECT j.Item AS Item, t.* FROM %1 JOIN IstokParams t ON t.IdObject = ?1 AND t.IdIstok = j.IdIstok "
+                              "AND t.IdNetwork = j.IdNetwork ORDER BY j.Item")
+                   .arg(kItems),
+               {idObject, list});
+    c.Position(QStringLiteral("dspTPObem"), QStringLiteral("SELECT j.key AS Item, %1 FROM json_each(?2) j ORDER BY j.key").arg(PotrVolumesSql(QStringLiteral("j.value"))),
+               {idObject, consumers.Text(), PotrOwnersJson(prins), prins.isEmpty() ? 0 : 1});
+    c.Position(QStringLiteral("dspTPStat"),
+               PipeVolumeRowsSql(QStringLiteral("sp.Item AS Item, s.Id"),
+                                 QStringLiteral("(SELECT json_extract(value, '$[0]') AS Item, json_extract(value, '$[1]') AS IdNetwork, "
+                                                "json_extract(value, '$[2]') AS Id FROM json_each(?2)) sp JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id"),
+                                 QStringLiteral("s.IdNetwork = sp.IdNetwork AND %1").arg(StatOpenSql(c)), QStringLiteral("sp.Item, s.Id")),
+               {idObject, part.Text()});
+    c.Position(QStringLiteral("dspTPSarz"),
+               QStringLiteral("SELECT j.key AS Item, %1 AS Value FROM json_each(?2) j ORDER BY j.key")
+                   .arg(SarzDrainSql(QStringLiteral("json_extract(j.value, '$[0]')"), QStringLiteral("json_extract(j.value, '$[1]')"),
+                                     QStringLiteral("json_extract(j.value, '$[2]')"))),
+               {idObject, sarz.Text()});
+    return own.join(QLatin1Char(','));
 }

@@ -43,6 +43,28 @@ const SystemSource kSystems[] = {
 // Sources of heat: boiler houses and central substations.
 const QSet<int> kSourceTips{71, 72};
 
+} // namespace
+
+QString StatOpenSql(MethodContext &c)
+{
+    return QStringLiteral("%1 AND EXISTS (SELECT 1 FROM ObjectNetworks vl_on WHERE vl_on.IdObject = s.IdObject AND vl_on.IdNetwork = s.IdNetwork)")
+        .arg(c.ObjectOpenSql(QStringLiteral("s.IdObject")));
+}
+
+QString PipeVolumeRowsSql(const QString &head, const QString &from, const QString &where, const QString &order)
+{
+    return QStringLiteral("SELECT %1, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) IN (0, 1) THEN 1 ELSE 0 END AS AllYear, "
+                          "IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.DiamP, 0) AS DiamP, COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaP, "
+                          "IFNULL(i.IsPipeO, 1) AS IsPipeO, COALESCE(i.DiamO, i.DiamP, 0) AS DiamO, "
+                          "COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaO FROM %2 "
+                          "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                          "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                          "WHERE %3 AND s.Tip = 2 ORDER BY %4")
+        .arg(head, from, where, order);
+}
+
+namespace {
+
 QVariant Stat(MethodContext &c)
 {
     c.Need(5);
@@ -53,9 +75,7 @@ QVariant Stat(MethodContext &c)
     } catch (const MethodError &) {
     }
     // Rows of the network in an object open to the role; none otherwise.
-    QString scope = QStringLiteral("s.IdObject = ? AND s.IdNetwork = ? AND %1 AND EXISTS (SELECT 1 FROM ObjectNetworks vl_on "
-                                   "WHERE vl_on.IdObject = s.IdObject AND vl_on.IdNetwork = s.IdNetwork)")
-                        .arg(c.ObjectOpenSql(QStringLiteral("s.IdObject")));
+    QString scope = QStringLiteral("s.IdObject = ? AND s.IdNetwork = ? AND %1").arg(StatOpenSql(c));
     QVariantList params{object, network};
     if (s != 0) {
         scope += QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
@@ -91,16 +111,7 @@ QVariant Stat(MethodContext &c)
             scope += QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
             params << QString::fromUtf8(QJsonDocument(only).toJson(QJsonDocument::Compact));
         }
-        c.Position(kDop,
-                   QStringLiteral("SELECT s.Id, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) IN (0, 1) THEN 1 ELSE 0 END AS AllYear, "
-                                  "IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.DiamP, 0) AS DiamP, COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaP, "
-                                  "IFNULL(i.IsPipeO, 1) AS IsPipeO, COALESCE(i.DiamO, i.DiamP, 0) AS DiamO, "
-                                  "COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaO FROM Schem s "
-                                  "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                                  "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                                  "WHERE %1 AND s.Tip = 2 ORDER BY s.Id")
-                       .arg(scope),
-                   params);
+        c.Position(kDop, PipeVolumeRowsSql(QStringLiteral("s.Id"), QStringLiteral("Schem s"), scope, QStringLiteral("s.Id")), params);
     } else {
         const SystemSource *sys = nullptr;
         for (const SystemSource &x : kSystems)
@@ -223,6 +234,14 @@ void SeedDemoStat(SqlDb &db, int idObject)
 // S < 0 the part of -S with the sources it feeds; an empty JSON list for an unknown source.
 QString SourcePart(SqlDb &db, int object, int network, int s)
 {
+    QJsonArray ids;
+    for (int id : SourcePartIds(db, object, network, s))
+        ids.append(id);
+    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+}
+
+QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s)
+{
     const int source = s > 0 ? s : -s;
     // The network's sources (substation or not), read once while the network is unchanged: a
     // read per source found each through the table rows.
@@ -251,10 +270,10 @@ QString SourcePart(SqlDb &db, int object, int network, int s)
             stop.insert(in.Value(1).toInt());
         }
     }
-    QJsonArray ids;
+    QVector<int> ids;
     if (known)
         for (int id : NetFromNode(db, object, network, source, 0, stop))
             if (!inlets.contains(id))
                 ids.append(id);
-    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    return ids;
 }

@@ -57,71 +57,49 @@ bool B(TClientDataSet &ds, const char *name, bool absent = false)
 
 } // namespace
 
+// The reads of a source and layer sent ahead.
+struct TTPSvAppBackend::TReadAhead
+{
+    QVector<TTPSvNetRow> Net;
+    bool OwnGrafik = false;  // the schedule is asked by itself
+    QVector<TTPSvGrafikRow> Grafik;
+    QVector<TTPSvVolumesRow> Volumes;
+    QVector<TTPSvStatRow> Stat;
+    double Sarz = 0;
+};
+
 struct TTPSvAppBackend::TReadsAhead
 {
     QString Potrs, Pipes;
     int PotrMode = 0;
-    QHash<std::pair<int, int>, QJsonObject> Items;  // by source and layer
+    QHash<std::pair<int, int>, TReadAhead> Items;  // by source and layer
 };
 
 namespace {
 
-// The rows of a read ahead ({"Fields", "Rows"}), each given to read as the dataset's fields
-// would give it; ETextError with the server's text for a failed read.
-class TAheadRows
+// A row of each read of the calculator, as its dataset holds it.
+TTPSvNetRow NetRow(TClientDataSet &ds)
 {
-public:
-    explicit TAheadRows(const QJsonObject &read)
-    {
-        if (read.contains(QStringLiteral("Error")))
-            throw ETextError(read.value(QStringLiteral("Error")).toString());
-        const QJsonArray fields = read.value(QStringLiteral("Fields")).toArray();
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            fIndex.insert(fields.at(i).toString().toLower(), int(i));
-        fRows = read.value(QStringLiteral("Rows")).toArray();
-    }
-    qsizetype Count() const { return fRows.size(); }
-    void At(qsizetype row) { fRow = fRows.at(row).toArray(); }
-    double F(const char *name) const { return Cell(name).toDouble(); }
-    int I(const char *name) const
-    {
-        const QJsonValue v = Cell(name);
-        return v.isString() ? v.toString().toInt() : int(v.toInteger(qint64(std::llround(v.toDouble()))));
-    }
-    // A number as the dataset's text of a float field.
-    QString S(const char *name) const
-    {
-        const QJsonValue v = Cell(name);
-        return v.isDouble() ? QLocale().toString(v.toDouble(), 'g', 15) : v.toString();
-    }
-    bool B(const char *name, bool absent = false) const
-    {
-        const QJsonValue v = Cell(name);
-        return v.isNull() || v.isUndefined() ? absent : v.isBool() ? v.toBool() : v.toDouble() != 0;
-    }
+    return TTPSvNetRow{I(ds, "TipSetei"), S(ds, "NaznCap"), I(ds, "BaseNazn"), I(ds, "KolChasov")};
+}
 
-private:
-    QHash<QString, int> fIndex;
-    QJsonArray fRows, fRow;
-    QJsonValue Cell(const char *name) const
-    {
-        const auto it = fIndex.constFind(QString::fromLatin1(name).toLower());
-        return it == fIndex.constEnd() ? QJsonValue(QJsonValue::Undefined) : fRow.at(*it);
-    }
-};
-
-template <class Row, class Read> QVector<Row> AheadRows(const QJsonObject &read, Read &&row)
+TTPSvGrafikRow GrafikRow(TClientDataSet &ds)
 {
-    TAheadRows rows(read);
-    QVector<Row> out;
-    for (qsizetype i = 0; i < rows.Count(); ++i) {
-        rows.At(i);
-        out.push_back(row(rows));
-    }
-    return out;
+    return TTPSvGrafikRow{S(ds, "Tvod_p"), S(ds, "Tvod_o"), F(ds, "Tvod_p"), F(ds, "Tvod_o"), F(ds, "Tnvoz")};
+}
+
+TTPSvVolumesRow VolumesRow(TClientDataSet &ds)
+{
+    return TTPSvVolumesRow{F(ds, "ZSO"), F(ds, "VNV"), F(ds, "VVV")};
+}
+
+TTPSvStatRow StatRow(TClientDataSet &ds)
+{
+    return TTPSvStatRow{I(ds, "Prin"), I(ds, "AllYear"), B(ds, "IsPipeP", true), F(ds, "DiamP"), F(ds, "DlinaP"), B(ds, "IsPipeO", true), F(ds, "DiamO"), F(ds, "DlinaO")};
 }
 
 } // namespace
+
 
 QString UchEndCaption(const TTPSvUchEnd &e, int potrTip)
 {
@@ -167,14 +145,10 @@ QVector<TTPSvIstokRow> TTPSvAppBackend::GetIstokChilds(int idIstok)
 
 QVector<TTPSvNetRow> TTPSvAppBackend::Istochniki(int idIstok, int idLayer)
 {
-    if (const auto read = Ahead(idIstok, idLayer, "Istochniki"))
-        return AheadRows<TTPSvNetRow>(*read, [](const TAheadRows &r) {
-            return TTPSvNetRow{r.I("TipSetei"), r.S("NaznCap"), r.I("BaseNazn"), r.I("KolChasov")};
-        });
+    if (const TReadAhead *read = Ahead(idIstok, idLayer))
+        return read->Net;
     QVariant layer = idLayer;
-    return ReadRows<TTPSvNetRow>(DM->cdsSpisok, QStringLiteral("Istochniki"), {-idIstok, VarRef(layer)}, [](TClientDataSet &ds) {
-        return TTPSvNetRow{I(ds, "TipSetei"), S(ds, "NaznCap"), I(ds, "BaseNazn"), I(ds, "KolChasov")};
-    });
+    return ReadRows<TTPSvNetRow>(DM->cdsSpisok, QStringLiteral("Istochniki"), {-idIstok, VarRef(layer)}, NetRow);
 }
 
 QHash<int, QVector<TTPSvNetRow>> TTPSvBackend::IstochnikiAll(const QVector<int> &sources, int idLayer)
@@ -211,24 +185,47 @@ void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> 
         l.append(id);
     const QJsonObject request{{QStringLiteral("Sources"), s}, {QStringLiteral("Networks"), l}, {QStringLiteral("Potrs"), potrs},
                               {QStringLiteral("PotrMode"), potrMode}, {QStringLiteral("Pipes"), pipes}};
-    QJsonArray answer;
-    try {
-        answer = QJsonDocument::fromJson(
-                     DM->AppServer(QStringLiteral("TeploPoteriIstoki"), {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}).toString().toUtf8())
-                     .array();
-    } catch (const std::exception &) {
-        return;  // each read then goes to the server by itself
+    // Each read's rows of every source and layer in a dataset of its own, by the item's number
+    // (sources outer, layers inner).
+    const char *const providers[] = {"dspTPIstochniki", "dspTPGrafik", "dspTPObem", "dspTPStat", "dspTPSarz"};
+    std::vector<std::unique_ptr<TClientDataSet>> sets;
+    QVector<TClientDataSet *> open;
+    for (const char *provider : providers) {
+        auto &ds = sets.emplace_back(std::make_unique<TClientDataSet>(QString::fromLatin1(provider)));
+        ds->ProviderName = QString::fromLatin1(provider);
+        ds->RemoteServer = &DM->SConnection1;
+        ds->ReadOnly = true;
+        open << ds.get();
     }
-    if (answer.size() != qsizetype(sources.size()) * layers.size())
-        return;
     auto ahead = std::make_shared<TReadsAhead>();
     ahead->Potrs = potrs;
     ahead->Pipes = pipes;
     ahead->PotrMode = potrMode;
-    qsizetype k = 0;
+    std::vector<TReadAhead> items(size_t(sources.size() * layers.size()));
+    try {
+        const QString own = DM->AppServerThenOpen(QStringLiteral("TeploPoteriIstoki"), {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}, open)
+                                .toString();
+        for (const QString &k : own.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (const qsizetype i = k.toInt(); i >= 0 && i < qsizetype(items.size()))
+                items[size_t(i)].OwnGrafik = true;
+        const auto each = [&items](TClientDataSet &ds, const std::function<void(TReadAhead &)> &read) {
+            const TField *item = ds.FindField("Item");
+            for (ds.First(); !ds.Eof(); ds.Next())
+                if (const qsizetype i = item ? item->AsInteger() : -1; i >= 0 && i < qsizetype(items.size()))
+                    read(items[size_t(i)]);
+        };
+        each(*sets[0], [&](TReadAhead &r) { r.Net.push_back(NetRow(*sets[0])); });
+        each(*sets[1], [&](TReadAhead &r) { r.Grafik.push_back(GrafikRow(*sets[1])); });
+        each(*sets[2], [&](TReadAhead &r) { r.Volumes.push_back(VolumesRow(*sets[2])); });
+        each(*sets[3], [&](TReadAhead &r) { r.Stat.push_back(StatRow(*sets[3])); });
+        each(*sets[4], [&](TReadAhead &r) { r.Sarz = F(*sets[4], "Value"); });
+    } catch (const std::exception &) {
+        return;  // each read then goes to the server by itself
+    }
+    auto item = items.begin();
     for (int id : sources)
         for (int layer : layers)
-            ahead->Items.insert({id, layer}, answer.at(k++).toObject());
+            ahead->Items.insert({id, layer}, std::move(*item++));
     fAhead = std::move(ahead);
 }
 
@@ -237,17 +234,12 @@ void TTPSvAppBackend::DropReadsAhead()
     fAhead.reset();
 }
 
-std::optional<QJsonObject> TTPSvAppBackend::Ahead(int idIstok, int idLayer, const char *method) const
+const TTPSvAppBackend::TReadAhead *TTPSvAppBackend::Ahead(int idIstok, int idLayer) const
 {
     if (!fAhead)
-        return std::nullopt;
+        return nullptr;
     const auto it = fAhead->Items.constFind({idIstok, idLayer});
-    if (it == fAhead->Items.constEnd())
-        return std::nullopt;
-    const QJsonValue read = it->value(QLatin1String(method));
-    if (!read.isObject())
-        return std::nullopt;
-    return read.toObject();
+    return it == fAhead->Items.constEnd() ? nullptr : &*it;
 }
 
 QHash<int, QVector<TTPSvNetRow>> TTPSvAppBackend::IstochnikiAll(const QVector<int> &sources, int idLayer)
@@ -270,14 +262,10 @@ QHash<int, QVector<TTPSvNetRow>> TTPSvAppBackend::IstochnikiAll(const QVector<in
 TTPSvGrafikRow TTPSvAppBackend::IstokNetworkParams(int idIstok, int idLayer)
 {
     QVariant ist = idIstok, layer = idLayer;
-    const auto read = Ahead(idIstok, idLayer, "IstokNetworkParams");
-    const QVector<TTPSvGrafikRow> rows =
-        read ? AheadRows<TTPSvGrafikRow>(*read, [](const TAheadRows &r) {
-                   return TTPSvGrafikRow{r.S("Tvod_p"), r.S("Tvod_o"), r.F("Tvod_p"), r.F("Tvod_o"), r.F("Tnvoz")};
-               })
-             : ReadRows<TTPSvGrafikRow>(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {VarRef(ist), VarRef(layer), 0, 50}, [](TClientDataSet &ds) {
-                   return TTPSvGrafikRow{S(ds, "Tvod_p"), S(ds, "Tvod_o"), F(ds, "Tvod_p"), F(ds, "Tvod_o"), F(ds, "Tnvoz")};
-               });
+    const TReadAhead *read = Ahead(idIstok, idLayer);
+    const QVector<TTPSvGrafikRow> rows = read && !read->OwnGrafik
+                                             ? read->Grafik
+                                             : ReadRows<TTPSvGrafikRow>(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {VarRef(ist), VarRef(layer), 0, 50}, GrafikRow);
     return rows.isEmpty() ? TTPSvGrafikRow{QStringLiteral("0"), QStringLiteral("0")} : rows.first();
 }
 
@@ -295,11 +283,9 @@ QVector<TTPSvPeriodRow> TTPSvAppBackend::NormTempers()
 std::optional<TTPSvVolumesRow> TTPSvAppBackend::CalcPotrObem(int idLayer, int idIstok, const QString &potrs, int mode)
 {
     QVariant ist = idIstok, text = potrs;
-    const auto read = fAhead && fAhead->Potrs == potrs && fAhead->PotrMode == mode ? Ahead(idIstok, idLayer, "CalcPotrObem") : std::nullopt;
+    const TReadAhead *read = fAhead && fAhead->Potrs == potrs && fAhead->PotrMode == mode ? Ahead(idIstok, idLayer) : nullptr;
     const QVector<TTPSvVolumesRow> rows =
-        read ? AheadRows<TTPSvVolumesRow>(*read, [](const TAheadRows &r) { return TTPSvVolumesRow{r.F("ZSO"), r.F("VNV"), r.F("VVV")}; })
-             : ReadRows<TTPSvVolumesRow>(DM->cdsDop, QStringLiteral("CalcPotrObem"), {idLayer, VarRef(ist), VarRef(text), mode},
-                                         [](TClientDataSet &ds) { return TTPSvVolumesRow{F(ds, "ZSO"), F(ds, "VNV"), F(ds, "VVV")}; });
+        read ? read->Volumes : ReadRows<TTPSvVolumesRow>(DM->cdsDop, QStringLiteral("CalcPotrObem"), {idLayer, VarRef(ist), VarRef(text), mode}, VolumesRow);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -308,25 +294,16 @@ std::optional<TTPSvVolumesRow> TTPSvAppBackend::CalcPotrObem(int idLayer, int id
 QVector<TTPSvStatRow> TTPSvAppBackend::Stat(int idLayer, int idIstok, const QString &pipes)
 {
     QVariant ist = idIstok, text = pipes;
-    if (const auto read = fAhead && fAhead->Pipes == pipes ? Ahead(idIstok, idLayer, "Stat") : std::nullopt)
-        return AheadRows<TTPSvStatRow>(*read, [](const TAheadRows &r) {
-            return TTPSvStatRow{r.I("Prin"), r.I("AllYear"), r.B("IsPipeP", true), r.F("DiamP"), r.F("DlinaP"),
-                                r.B("IsPipeO", true), r.F("DiamO"), r.F("DlinaO")};
-        });
-    return ReadRows<TTPSvStatRow>(DM->cdsDop, QStringLiteral("Stat"), {idLayer, VarRef(ist), 0, VarRef(text), 200}, [](TClientDataSet &ds) {
-        return TTPSvStatRow{I(ds, "Prin"), I(ds, "AllYear"), B(ds, "IsPipeP", true), F(ds, "DiamP"), F(ds, "DlinaP"),
-                            B(ds, "IsPipeO", true), F(ds, "DiamO"), F(ds, "DlinaO")};
-    });
+    if (const TReadAhead *read = fAhead && fAhead->Pipes == pipes ? Ahead(idIstok, idLayer) : nullptr)
+        return read->Stat;
+    return ReadRows<TTPSvStatRow>(DM->cdsDop, QStringLiteral("Stat"), {idLayer, VarRef(ist), 0, VarRef(text), 200}, StatRow);
 }
 
 double TTPSvAppBackend::SARZ(int idLayer, int idIstok)
 {
     QVariant ist = idIstok;
-    if (const auto read = Ahead(idIstok, idLayer, "SARZ")) {
-        if (read->contains(QStringLiteral("Error")))
-            throw ETextError(read->value(QStringLiteral("Error")).toString());
-        return read->value(QStringLiteral("Value")).toDouble();
-    }
+    if (const TReadAhead *read = Ahead(idIstok, idLayer))
+        return read->Sarz;
     return DM->AppServer(QStringLiteral("SARZ"), {0, 0, idLayer, VarRef(ist), QString(), 0, 0, QString(), 0, 50}).toDouble();
 }
 

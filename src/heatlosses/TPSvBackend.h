@@ -234,8 +234,9 @@ public:
     void StepProgress() override;
 
 private:
+    struct TReadAhead;
     struct TReadsAhead;
     std::shared_ptr<TReadsAhead> fAhead;
-    // The answer read ahead of method for the source and layer; none when not held.
-    std::optional<QJsonObject> Ahead(int idIstok, int idLayer, const char *method) const;
+    // The reads ahead of the source and layer; none when not held.
+    const TReadAhead *Ahead(int idIstok, int idLayer) const;
 };

@@ -527,15 +527,19 @@ TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
 }
 
 // The calculator's reads of several sources at once answer every read as the read by itself
-// does (network records, schedule, volumes with a consumer filter, pipes of a list, drain
-// water), for the admin and the viewer, and make no other server call; a list naming anything
-// but a source of the object is refused; the session's providers stay as they were.
+// does (network records, schedule, a dated period's schedule in force, volumes with a consumer
+// filter, pipes of a list, drain water), for the admin and the viewer, and make no other server
+// call but the schedule of the dated period; a list naming anything but a source of the object
+// is refused; the session's providers stay as they were.
 TEST_F(NormLosses, TheCalculatorsReadsOfSeveralSourcesAtOnceAnswerAsEachRead)
 {
     const int ctp = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ЦТП-1'")).toInt();
     ASSERT_GT(ctp, 0);
     srv.Exec(QStringLiteral("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) VALUES (1, ?, 1, 99, 5000)"), {ctp});
     srv.Exec(QStringLiteral("UPDATE IstokParams SET Tvod_p = 95.5 WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {boiler});
+    srv.Exec(QStringLiteral("INSERT INTO IstokParamPeriods (IdObject, IdIstok, IdNetwork, IdPeriod, DateB, DateE, Tnvoz, Tvod_p, Tvod_o) "
+                            "VALUES (1, ?, 1, 61000, '2000-01-01', NULL, -24, 87.25, 61)"),
+             {ctp});
     const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1")).toInt();
     const int prin = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Prin")).toInt();
     auto viewer = Viewer(srv);
@@ -613,8 +617,9 @@ TEST_F(NormLosses, TheCalculatorsReadsOfSeveralSourcesAtOnceAnswerAsEachRead)
             }
             DM = was;
             EXPECT_EQ(all, one);
-            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(calls, 2);
             EXPECT_TRUE(one.filter(QStringLiteral("95.5")).size() + one.filter(QStringLiteral("95,5")).size() > 0) << one.join('\n').toStdString();
+            EXPECT_TRUE(one.filter(QStringLiteral("87.25")).size() + one.filter(QStringLiteral("87,25")).size() > 0) << one.join('\n').toStdString();
             EXPECT_FALSE(one.filter(QStringLiteral("/5000")).isEmpty()) << one.join('\n').toStdString();
         }
     // A list naming anything but a source of the object is refused; the providers stay.
