@@ -12,10 +12,13 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDataStream>
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -421,25 +424,14 @@ QString PickNormField(const char *f)
     return QStringLiteral("CASE WHEN %2 THEN n.%1 ELSE IFNULL(p.%1, 0) * %3 END AS %1").arg(QLatin1String(f), kOwnNewer, kSharedHours);
 }
 
-// The fields of a section row the calculator's sums read, as the rows of mode 10 give them.
-const QString kSumFields = QStringLiteral(
-    "s.Id, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
-    "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, %1, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, %2");
-// The joins of those fields over `sections`, a row source naming each section Id in the object
-// ?1 (alias sp); ?2 the user.
+// The joins of the fields of a section row the calculator's sums read over `sections`, a row
+// source naming each section Id in the object ?1 (alias sp); ?2 the user.
 const QString kSumJoins = QStringLiteral(
     "FROM %1 JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
     "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
     "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
     "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
     "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id ");
-
-// The rows of kSumFields over `sections` in section order.
-QString SourceSumRowsSql(const QString &sections)
-{
-    return QStringLiteral("SELECT %1 %2 ORDER BY s.Id")
-        .arg(kSumFields.arg(PickNormField("NormTeploPoteriP"), PickNormField("NormTeploPoteriO")), kSumJoins.arg(sections));
-}
 
 // The section rows of mode 10 and 11 over `sections`, a row source naming each section Id (and
 // the source IdIstok, the order Ord) in the object ?1; ?2 the user, ?4 the diameter kind.
@@ -548,10 +540,35 @@ QString SumsStoredSql()
              kSumJoins.arg(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp")));
 }
 
+// A value of the sums' answer as a JSON answer gave it to the client: a number, else 0; an
+// integer field 0 for a number that is no int, a non-finite number 0.
+double SumsNumber(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+double SumsNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return double(v.toLongLong());
+    case QMetaType::Double: return SumsNumber(v.toDouble());
+    default: return 0.0;
+    }
+}
+
+qint32 SumsInt(const QVariant &v)
+{
+    const double d = v.typeId() == QMetaType::Double ? v.toDouble() : double(v.toLongLong());
+    const bool number = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double;
+    return number && d == std::floor(d) && d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max() ? qint32(d) : 0;
+}
+
 // One section row of SumsStoredSql.
 struct TSumsStored
 {
-    QJsonValue head[4], koefP, koefO;
+    qint32 head[4] = {0, 0, 0, 0};
+    double koefP = 0, koefO = 0;
     bool hasOwn = false, ofPass[2] = {false, false};
     double ownStamp = 0, sharedStamp = 0;
     QVariant own[2], shared[2];
@@ -578,8 +595,13 @@ bool SkipStopped(const QSet<int> &stopped, int idIstok, QJsonArray &answer)
 // read at once in id order (their card data and their stored values); each pass's rows are
 // answered from its losses and those values, and the caller's rows of every item written at the
 // end in one transaction, in the order and with the stamps item after item would write them.
-void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool stopAtCode, QJsonArray &answer)
+// The answer in binary (CalcNormSourcesLosses).
+QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool stopAtCode)
 {
+    QByteArray bytes;
+    QDataStream answer(&bytes, QIODevice::WriteOnly);
+    answer.setVersion(QDataStream::Qt_6_0);
+    answer << quint32(items.size());
     TNormCallCache kept;
     std::vector<int> all;
     for (const QJsonValue &v : items) {
@@ -601,9 +623,9 @@ void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool 
         while (q.Next()) {
             TSumsStored &r = stored[q.Value(0).toInt()];
             for (int i = 0; i < 4; ++i)
-                r.head[i] = JsonCell(q.Value(i), false);
-            r.koefP = JsonCell(q.Value(4), false);
-            r.koefO = JsonCell(q.Value(5), false);
+                r.head[i] = SumsInt(q.Value(i));
+            r.koefP = SumsNumber(q.Value(4));
+            r.koefO = SumsNumber(q.Value(5));
             r.hasOwn = q.Value(6).toInt() != 0;
             r.ownStamp = q.Value(7).toDouble();
             r.own[0] = q.Value(8), r.own[1] = q.Value(9);
@@ -621,10 +643,15 @@ void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool 
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
         const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
-        if (SkipStopped(stopped, idIstok, answer))
+        if (stopped.contains(idIstok)) {
+            answer << false << QString() << quint32(0);
             continue;
-        QJsonObject out;
-        QJsonArray passes;
+        }
+        // The item's passes: code, rows of eight fields.
+        QByteArray passBytes;
+        QDataStream passes(&passBytes, QIODevice::WriteOnly);
+        passes.setVersion(QDataStream::Qt_6_0);
+        quint32 passCount = 0;
         const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
         std::vector<TNormPass> &computed = computedAll.emplace_back();
         std::optional<QString> failed;
@@ -644,10 +671,10 @@ void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool 
         QHash<int, std::pair<double, double>> fresh;
         for (size_t k = 0; k < computed.size(); ++k) {
             const TNormPass &pass = computed[k];
-            QJsonObject pa;
-            pa[QStringLiteral("Code")] = pass.code;
+            ++passCount;
+            passes << qint32(pass.code);
             if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
-                passes.append(pa);
+                passes << quint32(0);
                 stopped.insert(idIstok);
                 break;
             }
@@ -660,31 +687,35 @@ void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool 
             const auto asStored = [](double x) { return std::isnan(x) ? 0.0 : x; };
             for (const TNormSectionLoss &r : pass.out)
                 fresh.insert(r.id, {asStored(r.q[0]), asStored(r.q[1])});
-            QJsonArray found;
+            std::vector<const TSumsStored *> rows;
+            std::vector<std::array<double, 2>> norms;
             for (int id : ids) {
                 const auto sr = stored.constFind(id);
                 if (sr == stored.constEnd() || !sr->ofPass[k])
                     continue;
                 const TSumsStored &r = *sr;
-                QJsonValue norm[2];
+                std::array<double, 2> &norm = norms.emplace_back();
+                rows.push_back(&r);
                 const auto f = fresh.constFind(id);
                 if (f != fresh.constEnd()) {
                     const bool freshNewer = stamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = freshNewer ? QJsonValue(l == 0 ? f->first : f->second) : JsonCell(r.shared[l], false);
+                        norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : SumsNumber(r.shared[l]);
                 } else if (const auto w = written.constFind(id); w != written.constEnd()) {
                     const bool ownNewer = w->stamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? QJsonValue(w->q[l]) : JsonCell(r.shared[l], false);
+                        norm[l] = ownNewer ? SumsNumber(w->q[l]) : SumsNumber(r.shared[l]);
                 } else {
                     const bool ownNewer = r.hasOwn && r.ownStamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = JsonCell(ownNewer ? r.own[l] : r.shared[l], false);
+                        norm[l] = SumsNumber(ownNewer ? r.own[l] : r.shared[l]);
                 }
-                found.append(QJsonArray{r.head[0], r.head[1], r.head[2], r.head[3], r.koefP, norm[0], r.koefO, norm[1]});
             }
-            pa[QStringLiteral("Rows")] = found;
-            passes.append(pa);
+            passes << quint32(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const TSumsStored &r = *rows[i];
+                passes << r.head[0] << r.head[1] << r.head[2] << r.head[3] << r.koefP << norms[i][0] << r.koefO << norms[i][1];
+            }
         }
         TNormWrite &w = writes.emplace_back();
         w.stamp = stamp;
@@ -692,18 +723,16 @@ void SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items, bool 
             w.passes.push_back(&pass);
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
             written.insert(it.key(), {{it->first, it->second}, stamp});
-        if (failed) {
-            // The calculator goes on with the next item; the period summary stops at the first.
-            if (!stopAtCode) {
-                WriteNormPasses(db, idObject, user, writes);
-                throw MethodError(*failed);
-            }
-            out[QStringLiteral("Error")] = *failed;
+        // The calculator goes on with the next item; the period summary stops at the first.
+        if (failed && !stopAtCode) {
+            WriteNormPasses(db, idObject, user, writes);
+            throw MethodError(*failed);
         }
-        out[QStringLiteral("Passes")] = passes;
-        answer.append(out);
+        answer << bool(failed) << failed.value_or(QString()) << passCount;
+        answer.writeRawData(passBytes.constData(), int(passBytes.size()));
     }
     WriteNormPasses(db, idObject, user, writes);
+    return bytes;
 }
 
 } // namespace
@@ -744,21 +773,17 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         ids << QString::number(item.value(QStringLiteral("IdIstok")).toInt());
     }
     NormSources(c, idObject, ids.join(QLatin1Char(',')));
-    // With SumsOnly the rows carry only the fields the calculator's sums read (the first eight).
-    const bool sumsOnly = request.value(QStringLiteral("SumsOnly")).toBool();
-    const int width = sumsOnly ? 8 : int(std::size(kBatchRowFields));
+    // With SumsOnly the rows carry only the fields the calculator's sums read, in binary.
+    if (request.value(QStringLiteral("SumsOnly")).toBool())
+        return SumsItems(db, idObject, user, items, stopAtCode);
+    const int width = int(std::size(kBatchRowFields));
     QStringList fields;
     for (int i = 0; i < width; ++i)
         fields << QString::fromLatin1(kBatchRowFields[i]);
     // Each pass's rows as mode 10 reads them right after the pass's write, of its mode only.
     const QString sections = QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp");
-    SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
-                          .arg(fields.join(QStringLiteral(", ")), sumsOnly ? SourceSumRowsSql(sections) : SourceRowsSql(sections, QStringLiteral("s.Id"))));
+    SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5").arg(fields.join(QStringLiteral(", ")), SourceRowsSql(sections, QStringLiteral("s.Id"))));
     QJsonArray answer;
-    if (sumsOnly) {
-        SumsItems(db, idObject, user, items, stopAtCode, answer);
-        return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    }
     QSet<int> stopped;
     TNormCallCache kept;  // the tables found, for every item; the item's sections
     for (const QJsonValue &v : items) {

@@ -66,8 +66,12 @@ QVariant CalcNormSourceLosses(MethodContext &c);
 // and its sections of the pass's mode (UchType 1, then 2) read as mode 10 reads them right after.
 // The answer, a JSON text, has per item {"Passes": [{"Code", "Rows": [[fields]]}], "Error"}.
 // With StopAtCode a code 1 or 2 ends the source's passes and later items and an item's error is
-// its "Error"; without it every pass runs and the first error fails the call. With SumsOnly a
-// row has only its first eight fields (Id to NormTeploPoteriO).
+// its "Error"; without it every pass runs and the first error fails the call. With SumsOnly the
+// answer is binary (QDataStream, Qt 6.0) with a row's first eight fields only: the item count,
+// per item whether it failed, its error text, its pass count, per pass its code and row count,
+// per row Id, Prin, UchType, Prokladka (qint32), KoefNormPoteriP, NormTeploPoteriP,
+// KoefNormPoteriO, NormTeploPoteriO (double); a value the JSON answer gives as null, a text, or
+// an integer field's fraction, is 0.
 QVariant CalcNormSourcesLosses(MethodContext &c);
 // A value of a row in a JSON answer: null, a number, or a text (always a text with text).
 QJsonValue JsonCell(const QVariant &v, bool text = false);

@@ -7,6 +7,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "platform/core/TextError.h"
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -480,6 +481,42 @@ QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSv
     return out;
 }
 
+namespace {
+
+const QString kBadLossAnswer = QStringLiteral("Неверный ответ сервера на расчет тепловых потерь");
+
+// The binary answer of the loss call with the sums' fields only, of count items.
+QVector<TTPSvLossAnswer> SumsAnswers(const QByteArray &bytes, qsizetype count)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 items = 0;
+    in >> items;
+    if (items != count)
+        throw ETextError(kBadLossAnswer);
+    QVector<TTPSvLossAnswer> out(count);
+    for (TTPSvLossAnswer &a : out) {
+        quint32 passes = 0;
+        in >> a.Failed >> a.Error >> passes;
+        for (quint32 k = 0; k < passes && in.status() == QDataStream::Ok; ++k) {
+            TTPSvLossAnswer::TPass &pass = a.Passes.emplace_back();
+            quint32 rows = 0;
+            in >> pass.Code >> rows;
+            // Eight fields of 4 and 8 bytes a row.
+            if (rows > quint32(bytes.size() / 48))
+                throw ETextError(kBadLossAnswer);
+            pass.Rows.resize(rows);
+            for (TTPSvUchRow &r : pass.Rows)
+                in >> r.Id >> r.Prin >> r.UchType >> r.Prokladka >> r.KoefNormPoteriP >> r.NormTeploPoteriP >> r.KoefNormPoteriO >> r.NormTeploPoteriO;
+        }
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        throw ETextError(kBadLossAnswer);
+    return out;
+}
+
+} // namespace
+
 QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly)
 {
     if (items.isEmpty())
@@ -495,11 +532,12 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
         QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), list}})
             .toJson(QJsonDocument::Compact));
     QVariant zero = 0, ispDiam = ParamSet.Tables.IspDiam;
-    const QJsonArray answer =
-        QJsonDocument::fromJson(DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11}).toString().toUtf8())
-            .array();
+    const QVariant result = DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11});
+    if (sumsOnly)
+        return SumsAnswers(result.toByteArray(), items.size());
+    const QJsonArray answer = QJsonDocument::fromJson(result.toString().toUtf8()).array();
     if (answer.size() != items.size())
-        throw ETextError(QStringLiteral("Неверный ответ сервера на расчет тепловых потерь"));
+        throw ETextError(kBadLossAnswer);
     QVector<TTPSvLossAnswer> out;
     out.reserve(items.size());
     for (const QJsonValue &v : answer) {

@@ -9,6 +9,7 @@
 #include "methods/SectionLossRows.h"
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
+#include <QDataStream>
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <algorithm>
@@ -698,7 +699,8 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
         {"a bad second pass", true, {{boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}, {ctp, params({Request(90, 50)})}}},
         {"a bad second pass fails the call", false, {{ctp, params({Request(90, 50)})}, {boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}}},
     };
-    // The answer (rows cut to the sums' eight fields) or the fault, and the stored rows but their stamps.
+    // The answer as the client reads it (rows cut to the sums' eight fields, the full rows' JSON
+    // and the sums' binary alike) or the fault, and the stored rows but their stamps.
     const auto run = [&](const TCase &c, bool sumsOnly) {
         prepare();
         QJsonArray items;
@@ -708,34 +710,66 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
             QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), c.stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), items}})
                 .toJson(QJsonDocument::Compact));
         const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, 0, 0, QString(), request, 11});
-        QJsonArray answer = QJsonDocument::fromJson(o.result.toString().toUtf8()).array();
+        QStringList answer;
         int rows = 0;
-        for (QJsonValueRef item : answer) {
-            QJsonObject io = item.toObject();
-            QJsonArray passes = io.value(QStringLiteral("Passes")).toArray();
-            for (QJsonValueRef pass : passes) {
-                QJsonObject po = pass.toObject();
-                QJsonArray cut;
-                for (const QJsonValue &r : po.value(QStringLiteral("Rows")).toArray()) {
-                    QJsonArray row = r.toArray();
-                    while (row.size() > 8)
-                        row.removeLast();
-                    cut.append(row);
-                    ++rows;
+        const auto row = [&answer, &rows](const int (&head)[4], const double (&values)[4]) {
+            answer << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8")
+                          .arg(head[0])
+                          .arg(head[1])
+                          .arg(head[2])
+                          .arg(head[3])
+                          .arg(values[0], 0, 'g', 17)
+                          .arg(values[1], 0, 'g', 17)
+                          .arg(values[2], 0, 'g', 17)
+                          .arg(values[3], 0, 'g', 17);
+            ++rows;
+        };
+        if (!o.fault && sumsOnly) {
+            QDataStream in(o.result.toByteArray());
+            in.setVersion(QDataStream::Qt_6_0);
+            quint32 count = 0;
+            in >> count;
+            for (quint32 i = 0; i < count; ++i) {
+                bool failed = false;
+                QString error;
+                quint32 passes = 0;
+                in >> failed >> error >> passes;
+                answer << (failed ? QStringLiteral("error ") + error : QStringLiteral("item"));
+                for (quint32 k = 0; k < passes; ++k) {
+                    qint32 code = 0;
+                    quint32 n = 0;
+                    in >> code >> n;
+                    answer << QStringLiteral(" code %1").arg(code);
+                    for (quint32 j = 0; j < n; ++j) {
+                        int head[4];
+                        double values[4];
+                        in >> head[0] >> head[1] >> head[2] >> head[3] >> values[0] >> values[1] >> values[2] >> values[3];
+                        row(head, values);
+                    }
                 }
-                if (po.contains(QStringLiteral("Rows")))
-                    po[QStringLiteral("Rows")] = cut;
-                pass = po;
             }
-            io[QStringLiteral("Passes")] = passes;
-            item = io;
+            EXPECT_EQ(in.status(), QDataStream::Ok);
+            EXPECT_TRUE(in.atEnd());
+        } else if (!o.fault) {
+            for (const QJsonValue &item : QJsonDocument::fromJson(o.result.toString().toUtf8()).array()) {
+                const QJsonObject io = item.toObject();
+                answer << (io.contains(QStringLiteral("Error")) ? QStringLiteral("error ") + io.value(QStringLiteral("Error")).toString() : QStringLiteral("item"));
+                for (const QJsonValue &pass : io.value(QStringLiteral("Passes")).toArray()) {
+                    answer << QStringLiteral(" code %1").arg(pass[QStringLiteral("Code")].toInt());
+                    for (const QJsonValue &r : pass[QStringLiteral("Rows")].toArray()) {
+                        const QJsonArray f = r.toArray();
+                        row({f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt()},
+                            {f.at(4).toDouble(), f.at(5).toDouble(), f.at(6).toDouble(), f.at(7).toDouble()});
+                    }
+                }
+            }
         }
         const QString stored = srv.Scalar(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT IdUser || ':' || Id || ':' || quote(NormTeploPoteriP) || ':' || "
                                                          "quote(NormTeploPoteriO) || ':' || quote(TempP) || ':' || quote(TempO) || ':' || Code || ':' || "
                                                          "(Stamp > ?1) AS x FROM UchNormPoteriUser ORDER BY IdUser, Id)"),
                                           {now})
                                    .toString();
-        return std::tuple(o.fault ? QStringLiteral("fault: ") + o.text : QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), stored, rows);
+        return std::tuple(o.fault ? QStringLiteral("fault: ") + o.text : answer.join(QLatin1Char('\n')), stored, rows);
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
