@@ -66,23 +66,13 @@ void TLabelPoint::SetPosition(const TRealRect &)
 
 // --- The neighbour index -----------------------------------------------------------------------
 
-// A grid over the points' union rectangles, its cells about the mean union size; each cell
-// holds copies of its points' rectangles, live points first. A rectangle over more than 64
-// cells, or not finite, is kept aside and tested by every query. A point in several cells is
-// reported by the first cell its rectangle shares with the query.
+// A grid over the points' union rectangles, its cells about the mean union size; each point is
+// kept once, as a copy of its rectangle in the cell of its top left corner, live points first,
+// and a query reaches back from its own top left by the largest size of a kept point. A
+// rectangle over more than 64 cells, or not finite, is kept aside and tested by every query.
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
-    // An item's index word: the point's index (below 2^30, as 32-bit candidate ids need), and
-    // whether the cell holding the copy is in the first column (kFirstX) and the first row
-    // (kFirstY) of the point's rectangle.
-    static constexpr std::uint32_t kFirstX = 1u << 30, kFirstY = 1u << 31, kIndex = kFirstX - 1;
-    // The first-cell bits a query needs of the items of cell (X, Y) when its own first cell is
-    // (Ax, Ay): a point is taken in the first cell its rectangle shares with the query.
-    static std::uint32_t Need(long long X, long long Y, long long Ax, long long Ay)
-    {
-        return (X != Ax ? kFirstX : 0) | (Y != Ay ? kFirstY : 0);
-    }
     static float Down(double v)
     {
         const float f = float(v);
@@ -94,10 +84,12 @@ struct TLabelsPlacer::TGrid
         return double(f) < v ? std::nextafter(f, INFINITY) : f;
     }
     double x0 = 0, y0 = 0, cw = 1, ch = 1;
+    // The largest width and height of a kept point.
+    double mw = 0, mh = 0;
     long long nx = 0, ny = 0;
     std::vector<TRealRect> rects;
     // The items by side: each point's rectangle rounded outwards to floats (a test that never
-    // misses an overlap; the candidates are tested exactly after it), and its index word.
+    // misses an overlap; the candidates are tested exactly after it), and its index.
     std::vector<float> il, it, ir, ib;
     std::vector<std::uint32_t> ij;
     // A cell's items are [start[c], start[c + 1]), the live ones up to live[c].
@@ -114,11 +106,22 @@ struct TLabelsPlacer::TGrid
     {
         return (long long)std::clamp(std::floor((v - o) / c), 0.0, double(n - 1));
     }
+    // The cells a rectangle meets.
     void Range(const TRealRect &r, long long &ax, long long &ay, long long &bx, long long &by) const
     {
         ax = Cell(r.Left, x0, cw, nx);
         bx = Cell(r.Right, x0, cw, nx);
         ay = Cell(r.Top, y0, ch, ny);
+        by = Cell(r.Bottom, y0, ch, ny);
+    }
+    // V less D, rounded down far enough to cover the rounding of the difference.
+    static double Back(double V, double D) { return V - D - (std::abs(V) + D) * 1e-12; }
+    // The cells holding the kept points whose rectangles may overlap a finite R.
+    void Reach(const TRealRect &r, long long &ax, long long &ay, long long &bx, long long &by) const
+    {
+        ax = Cell(Back(r.Left, mw), x0, cw, nx);
+        bx = Cell(r.Right, x0, cw, nx);
+        ay = Cell(Back(r.Top, mh), y0, ch, ny);
         by = Cell(r.Bottom, y0, ch, ny);
     }
     // Cells of a rectangle kept in the grid; false: kept aside.
@@ -128,6 +131,12 @@ struct TLabelsPlacer::TGrid
             return false;
         Range(r, ax, ay, bx, by);
         return (bx - ax + 1) * (by - ay + 1) <= kMaxSpan;
+    }
+    // The cell holding point J; past every cell when kept aside.
+    size_t Home(size_t J) const
+    {
+        long long ax, ay, bx, by;
+        return Cells(rects[J], ax, ay, bx, by) ? size_t(ay * nx + ax) : size_t(nx * ny);
     }
 
     void Build(const std::vector<TLabelPoint *> &Points)
@@ -163,51 +172,38 @@ struct TLabelsPlacer::TGrid
             nx = (long long)std::floor((x1 - x0) / cw) + 1;
             ny = (long long)std::floor((y1 - y0) / ch) + 1;
         }
-        start.assign(size_t(nx * ny) + 1, 0);
-        auto each = [&](auto &&f) {
-            for (size_t j = 0; j < n; ++j) {
-                long long ax, ay, bx, by;
-                if (!Cells(rects[j], ax, ay, bx, by)) {
-                    f(SIZE_MAX, j, 0, 0);
-                    continue;
-                }
-                for (long long y = ay; y <= by; ++y)
-                    for (long long x = ax; x <= bx; ++x)
-                        f(size_t(y * nx + x), j, ax, ay);
-            }
-        };
-        each([&](size_t c, size_t j, long long, long long) {
-            if (c == SIZE_MAX)
+        const size_t cells = size_t(nx * ny);
+        start.assign(cells + 1, 0);
+        mw = mh = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t c = Home(j);
+            if (c == cells) {
                 large.push_back(std::uint32_t(j));
-            else
-                ++start[c + 1];
-        });
+                continue;
+            }
+            ++start[c + 1];
+            mw = std::max(mw, rects[j].Right - rects[j].Left);
+            mh = std::max(mh, rects[j].Bottom - rects[j].Top);
+        }
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         for (std::vector<float> *v : {&il, &it, &ir, &ib})
             v->resize(start.back());
         ij.resize(start.back());
         std::uint32_t most = 0;
-        for (size_t c = 0; c + 1 < start.size(); ++c)
+        for (size_t c = 0; c < cells; ++c)
             most = std::max(most, start[c + 1] - start[c]);
         hits.resize(most);
         live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        each([&](size_t c, size_t j, long long ax, long long ay) {
-            if (c == SIZE_MAX)
-                return;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t c = Home(j);
+            if (c == cells)
+                continue;
             const std::uint32_t k = fill[c]++;
             il[k] = Down(rects[j].Left), it[k] = Down(rects[j].Top), ir[k] = Up(rects[j].Right), ib[k] = Up(rects[j].Bottom);
-            const long long x = (long long)(c % size_t(nx)), y = (long long)(c / size_t(nx));
-            ij[k] = std::uint32_t(j) | (x == ax ? kFirstX : 0) | (y == ay ? kFirstY : 0);
-        });
-    }
-
-    // The first cell of a point's rectangle in row order; past every cell when kept aside.
-    std::uint64_t FirstCell(size_t J) const
-    {
-        long long ax, ay, bx, by;
-        return Cells(rects[J], ax, ay, bx, by) ? std::uint64_t(ay * nx + ax) : std::uint64_t(nx * ny);
+            ij[k] = std::uint32_t(j);
+        }
     }
 
     // Takes point J out of the live queries.
@@ -216,25 +212,20 @@ struct TLabelsPlacer::TGrid
         if (gone[J])
             return;
         gone[J] = 1;
-        long long ax, ay, bx, by;
-        if (!Cells(rects[J], ax, ay, bx, by))
+        const size_t c = Home(J);
+        if (c == size_t(nx * ny))
             return;
-        for (long long y = ay; y <= by; ++y)
-            for (long long x = ax; x <= bx; ++x) {
-                const size_t c = size_t(y * nx + x);
-                for (std::uint32_t k = start[c]; k < live[c]; ++k)
-                    if ((ij[k] & kIndex) == J) {
-                        const std::uint32_t e = --live[c];
-                        std::swap(il[k], il[e]), std::swap(it[k], it[e]), std::swap(ir[k], ir[e]), std::swap(ib[k], ib[e]);
-                        std::swap(ij[k], ij[e]);
-                        break;
-                    }
+        for (std::uint32_t k = start[c]; k < live[c]; ++k)
+            if (ij[k] == J) {
+                const std::uint32_t e = --live[c];
+                std::swap(il[k], il[e]), std::swap(it[k], it[e]), std::swap(ir[k], ir[e]), std::swap(ib[k], ib[e]);
+                std::swap(ij[k], ij[e]);
+                break;
             }
     }
 
     // Calls F(j) once for each point below Below (of the live ones when Live) whose union
     // rectangle overlaps R, and at most once for some that come within float rounding of it.
-    // Before any removal each cell lists its points in ascending order.
     template <bool Live, class F> void Scan(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         const size_t n = std::min(rects.size(), Below);
@@ -251,44 +242,38 @@ struct TLabelsPlacer::TGrid
                 f(size_t(j));
         }
         long long ax, ay, bx, by;
-        Range(R, ax, ay, bx, by);
+        Reach(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
                 const size_t c = size_t(y * nx + x);
-                const std::uint32_t end = Live ? live[c] : start[c + 1], need = Need(x, y, ax, ay);
+                const std::uint32_t end = Live ? live[c] : start[c + 1];
                 for (std::uint32_t k = start[c]; k < end; ++k) {
-                    const std::uint32_t j = ij[k] & kIndex;
-                    if (j >= n)
-                        break;
-                    if (R.Left < ir[k] && R.Right > il[k] && R.Top < ib[k] && R.Bottom > it[k] && (ij[k] & need) == need)
+                    const std::uint32_t j = ij[k];
+                    if (j < n && R.Left < ir[k] && R.Right > il[k] && R.Top < ib[k] && R.Bottom > it[k])
                         f(size_t(j));
                 }
             }
     }
     template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
-    // Writes to Out the indices of the live items of cell C whose rectangles overlap (L, T, R, B)
-    // and whose index words hold the bits Need; gives how many. Four items are tested at a time
-    // where the processor can, the rest without branches (the tests' outcomes follow no pattern a
-    // branch could learn).
-    std::uint32_t Hits(size_t C, float L, float T, float R, float B, std::uint32_t Need, std::uint32_t *Out) const
+    // Writes to Out the indices of the live items of cell C whose rectangles overlap (L, T, R, B);
+    // gives how many. Four items are tested at a time where the processor can, the rest without
+    // branches (the tests' outcomes follow no pattern a branch could learn).
+    std::uint32_t Hits(size_t C, float L, float T, float R, float B, std::uint32_t *Out) const
     {
         std::uint32_t k = start[C], n = 0;
         const std::uint32_t end = live[C];
 #if defined(__SSE2__)
         const __m128 l = _mm_set1_ps(L), t = _mm_set1_ps(T), r = _mm_set1_ps(R), b = _mm_set1_ps(B);
-        const __m128i need = _mm_set1_epi32(int(Need));
         for (; k + 4 <= end; k += 4) {
             const __m128 x = _mm_and_ps(_mm_cmplt_ps(l, _mm_loadu_ps(&ir[k])), _mm_cmpgt_ps(r, _mm_loadu_ps(&il[k])));
             const __m128 y = _mm_and_ps(_mm_cmplt_ps(t, _mm_loadu_ps(&ib[k])), _mm_cmpgt_ps(b, _mm_loadu_ps(&it[k])));
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ij[k]));
-            const __m128i first = _mm_cmpeq_epi32(_mm_and_si128(w, need), need);
-            for (unsigned m = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_castsi128_ps(first)))); m; m &= m - 1)
-                Out[n++] = ij[k + unsigned(std::countr_zero(m))] & kIndex;
+            for (unsigned m = unsigned(_mm_movemask_ps(_mm_and_ps(x, y))); m; m &= m - 1)
+                Out[n++] = ij[k + unsigned(std::countr_zero(m))];
         }
 #endif
         for (; k < end; ++k) {
-            Out[n] = ij[k] & kIndex;
-            n += unsigned(L < ir[k]) & unsigned(R > il[k]) & unsigned(T < ib[k]) & unsigned(B > it[k]) & unsigned((ij[k] & Need) == Need);
+            Out[n] = ij[k];
+            n += unsigned(L < ir[k]) & unsigned(R > il[k]) & unsigned(T < ib[k]) & unsigned(B > it[k]);
         }
         return n;
     }
@@ -305,11 +290,11 @@ struct TLabelsPlacer::TGrid
         // Rounded outwards: every item the exact sides would take passes.
         const float l = Down(R.Left), t = Down(R.Top), r = Up(R.Right), b = Up(R.Bottom);
         long long ax, ay, bx, by;
-        Range(R, ax, ay, bx, by);
+        Reach(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
                 std::uint32_t *out = hits.data();
-                const std::uint32_t n = Hits(size_t(y * nx + x), l, t, r, b, Need(x, y, ax, ay), out);
+                const std::uint32_t n = Hits(size_t(y * nx + x), l, t, r, b, out);
                 for (std::uint32_t h = 0; h < n; ++h)
                     f(size_t(out[h]));
             }
@@ -417,19 +402,18 @@ struct TLabelsPlacer::TMarks
 };
 
 // A part of the points (slots Lo..Hi, near each other) whose stored counts one thread brings up to
-// date, the grid rows their rectangles reach, room for one cell's hits, and the points that
-// became suspects.
+// date, the grid cells holding them, room for one cell's hits, and the points that became
+// suspects.
 struct TLabelsPlacer::TBand
 {
     std::uint32_t lo = 0, hi = 0;
-    long long rowLo = 0, rowHi = -1;
+    size_t cellLo = SIZE_MAX, cellHi = 0;
     std::vector<std::uint32_t> suspects;
-    // Each waiting withdrawal's rectangle rounded outwards and first cell; room for the points of
-    // one cell that pass the test of the rounded rectangles.
+    // Each waiting withdrawal's rectangle rounded outwards; room for the points of one cell that
+    // pass the test of the rounded rectangles.
     struct TQuery
     {
         float l, t, r, b;
-        std::int32_t ax, ay;
     };
     std::vector<TQuery> queries;
     std::vector<std::uint32_t> hits;
@@ -618,7 +602,7 @@ void TLabelsPlacer::Prepare()
     fGrid->Build(fBySlot);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(fPoints.size());
     for (size_t i = 0; i < fPoints.size(); ++i)
-        order[i] = {fGrid->FirstCell(i), std::uint32_t(i)};
+        order[i] = {fGrid->Home(i), std::uint32_t(i)};
     std::sort(order.begin(), order.end());
     for (size_t s = 0; s < fPoints.size(); ++s) {
         fBySlot[s] = fPoints[order[s].second].get();
@@ -1257,7 +1241,7 @@ void TLabelsPlacer::BeginResolve()
     for (size_t q = 0; q < fBySlot.size(); ++q)
         if (near(q))
             AddSuspect(q);
-    // Bands of about equal numbers of points, each with the grid rows its points reach.
+    // Bands of about equal numbers of points, each with the grid cells holding its points.
     const size_t n = fBySlot.size();
     size_t threads = fThreads ? fThreads : size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     if (!fThreads)
@@ -1267,14 +1251,11 @@ void TLabelsPlacer::BeginResolve()
         TBand &b = fBands[t];
         b.lo = std::uint32_t(n * t / threads);
         b.hi = std::uint32_t(n * (t + 1) / threads);
-        b.rowLo = fGrid->ny;
-        for (size_t j = b.lo; j < b.hi; ++j) {
-            long long ax, ay, bx, by;
-            if (fGrid->Cells(fGrid->rects[j], ax, ay, bx, by)) {
-                b.rowLo = std::min(b.rowLo, ay);
-                b.rowHi = std::max(b.rowHi, by);
+        for (size_t j = b.lo; j < b.hi; ++j)
+            if (const size_t c = fGrid->Home(j); c < size_t(fGrid->nx * fGrid->ny)) {
+                b.cellLo = std::min(b.cellLo, c);
+                b.cellHi = std::max(b.cellHi, c);
             }
-        }
     }
     if (threads > 1 && !fPool) {
         fPool = std::make_unique<TPool>();
@@ -1368,7 +1349,7 @@ void TLabelsPlacer::Flush()
             if (!TGrid::Finite(r))
                 continue;
             long long ax, ay, bx, by;
-            g.Range(r, ax, ay, bx, by);
+            g.Reach(r, ax, ay, bx, by);
             for (long long y = ay; y <= by; ++y)
                 for (long long x = ax; x <= bx; ++x)
                     f(size_t(y * g.nx + x), k);
@@ -1397,8 +1378,8 @@ void TLabelsPlacer::Flush()
 }
 
 // The waiting withdrawals leave the counts of the band's live candidates they overlap. Cell by
-// cell: its live items are tested against every withdrawal meeting the cell, a pair taken in the
-// first cell the point shares with the withdrawal (as NearLive finds them).
+// cell: its live items are tested against every withdrawal reaching the cell (as NearLive finds
+// them).
 void TLabelsPlacer::FlushBand(TBand &B)
 {
     const TGrid &g = *fGrid;
@@ -1427,24 +1408,20 @@ void TLabelsPlacer::FlushBand(TBand &B)
         for (std::uint32_t j : g.large)
             if (j - lo < span && !g.gone[j] && LabelRectsOverlap(w.r, g.rects[j]))
                 take(j, w);
-        long long ax, ay, bx, by;
-        g.Range(w.r, ax, ay, bx, by);
-        B.queries[k] = {TGrid::Down(w.r.Left), TGrid::Down(w.r.Top), TGrid::Up(w.r.Right), TGrid::Up(w.r.Bottom), std::int32_t(ax), std::int32_t(ay)};
+        B.queries[k] = {TGrid::Down(w.r.Left), TGrid::Down(w.r.Top), TGrid::Up(w.r.Right), TGrid::Up(w.r.Bottom)};
     }
     B.hits.resize(g.hits.size());
-    for (long long y = std::max<long long>(0, B.rowLo); y <= std::min(g.ny - 1, B.rowHi); ++y)
-        for (long long x = 0; x < g.nx; ++x) {
-            const size_t c = size_t(y * g.nx + x);
-            const std::uint32_t *first = fBucket.data() + fBucketStart[c], *last = fBucket.data() + fBucketStart[c + 1];
-            for (const std::uint32_t *k = first; k != last; ++k) {
-                const TBand::TQuery q = B.queries[*k];
-                const std::uint32_t n = g.Hits(c, q.l, q.t, q.r, q.b, TGrid::Need(x, y, q.ax, q.ay), B.hits.data());
-                const TWaiting &w = fWaiting[*k];
-                for (std::uint32_t h = 0; h < n; ++h)
-                    if (const std::uint32_t j = B.hits[h]; j - lo < span)
-                        take(j, w);
-            }
+    for (size_t c = B.cellLo; c <= B.cellHi; ++c) {
+        const std::uint32_t *first = fBucket.data() + fBucketStart[c], *last = fBucket.data() + fBucketStart[c + 1];
+        for (const std::uint32_t *k = first; k != last; ++k) {
+            const TBand::TQuery q = B.queries[*k];
+            const std::uint32_t n = g.Hits(c, q.l, q.t, q.r, q.b, B.hits.data());
+            const TWaiting &w = fWaiting[*k];
+            for (std::uint32_t h = 0; h < n; ++h)
+                if (const std::uint32_t j = B.hits[h]; j - lo < span)
+                    take(j, w);
         }
+    }
 }
 
 bool TLabelsPlacer::ResolveStep()

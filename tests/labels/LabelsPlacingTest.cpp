@@ -319,23 +319,29 @@ TEST(LabelsPlacing, ListsAndPlacementEqualThePlainPlacementOverRandomLayouts)
 TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
 {
     // Crowds where most labels reach the greedy pass: many on few spots, a dense field, mixed
-    // sizes, the whole network zoomed out into a corner of the view.
+    // sizes, the whole network zoomed out into a corner of the view. Every Every-th label is
+    // LongW wide (none when 0).
     struct TCase
     {
         const char *name;
         int count, spots;
         double spread, w, h;
+        int every;
+        double longW;
     };
     const TCase cases[] = {
-        {"one spot", 60, 1, 3, 20, 10},
-        {"five spots", 400, 5, 30, 25, 12},
-        {"dense field", 1500, 1500, 300, 30, 10},
-        {"wide labels", 600, 600, 400, 120, 8},
-        {"zoomed out", 1500, 1500, 120, 40, 12},
+        {"one spot", 60, 1, 3, 20, 10, 0, 0},
+        {"five spots", 400, 5, 30, 25, 12, 0, 0},
+        {"dense field", 1500, 1500, 300, 30, 10, 0, 0},
+        {"wide labels", 600, 600, 400, 120, 8, 0, 0},
+        {"zoomed out", 1500, 1500, 120, 40, 12, 0, 0},
         // Some too big for the grid's cells, tested by every query beside the others.
-        {"huge labels", 150, 150, 400, 4000, 1500},
+        {"huge labels", 150, 150, 400, 4000, 1500, 0, 0},
         // Everything over everything: each candidate overlaps nearly all others.
-        {"pile", 150, 1, 40, 60, 15},
+        {"pile", 150, 1, 40, 60, 15, 0, 0},
+        // A few labels many cells long among short ones: they meet labels far to the right of
+        // their grid cells.
+        {"long among short", 1200, 1200, 300, 16, 8, 25, 260},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
@@ -343,7 +349,8 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         TItems items;
         for (int i = 0; i < c.count; ++i) {
             const double cx = 500 + 97 * (i % c.spots) % 400, cy = 500 + 53 * (i % c.spots) % 400;
-            items.push_back({cx + rnd.bounded(c.spread), cy + rnd.bounded(c.spread), c.w * (0.5 + rnd.bounded(1.0)), c.h});
+            const double x = cx + rnd.bounded(c.spread), y = cy + rnd.bounded(c.spread);
+            items.push_back({x, y, c.every && i % c.every == 0 ? c.longW : c.w * (0.5 + rnd.bounded(1.0)), c.h});
         }
         EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
     }
