@@ -27,7 +27,9 @@ void SqlDb::Open(const QString &path)
     sqlite3_busy_timeout(fDb, 1000);
     // Deadlines and cancels stop long statements between steps of the virtual machine.
     sqlite3_progress_handler(fDb, 5000, [](void *self) -> int { return static_cast<SqlDb *>(self)->Expired() ? 1 : 0; }, this);
-    Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    // Deleted rows are cleared from the table's pages, but the pages a large document leaves
+    // free are not written once more as zeros (they are reused as they are).
+    Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=FAST;"));
 }
 
 void SqlDb::Close()

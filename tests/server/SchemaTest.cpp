@@ -4,6 +4,7 @@
 #include "methods/Edges.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -46,6 +47,24 @@ TEST(Schema, DatabaseOfTheFirstScriptUpgradesInPlace)
             EXPECT_EQ(e.Db().Scalar("SELECT COUNT(*) FROM Users").toInt(), 1) << "an existing database is not seeded again";
         });
     }
+}
+
+// Deleting a large document frees its pages without writing them again: the log takes the few
+// pages of the table, not the document once more.
+TEST(Schema, ADeletedDocumentsPagesAreNotWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("files.db"));
+    SqlDb db;
+    db.Open(path);
+    db.Exec(QStringLiteral("CREATE TABLE Files (Id INTEGER PRIMARY KEY, Data BLOB)"));
+    const QByteArray bytes(4 * 1024 * 1024, 'x');
+    db.Exec(QStringLiteral("INSERT INTO Files (Id, Data) VALUES (1, ?)"), {bytes});
+    db.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    db.Exec(QStringLiteral("DELETE FROM Files WHERE Id = 1"));
+    EXPECT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), bytes.size() / 10) << "the freed pages were written to the log";
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Files")).toInt(), 0);
 }
 
 // A table that holds rows of an object's elements is declared for the copy of variants, with a
