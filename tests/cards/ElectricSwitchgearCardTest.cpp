@@ -212,6 +212,36 @@ TEST_F(SwitchgearCard, RelayListSortsNumbersAndDeletesTheFocusedRowOnly)
     EXPECT_EQ(card->RZVST->TopCount(), 2);
 }
 
+// A card closed while its relay list is shown: the base hides the list after the card's own
+// parts are gone, and the list may lay itself out then. It must no longer ask the freed rows.
+TEST_F(SwitchgearCard, AShownRelayListOutlivingItsRowsAsksThemNothing)
+{
+    struct TOnHide : QObject
+    {
+        TTreeGrid *Grid;
+        int Hidden = 0, Handlers = 0;
+        explicit TOnHide(TTreeGrid *G) : Grid(G) {}
+        bool eventFilter(QObject *, QEvent *E) override
+        {
+            if (E->type() == QEvent::Hide) {
+                ++Hidden;
+                Handlers += bool(Grid->OnGetText) + bool(Grid->OnGetHint) + bool(Grid->OnCompareNodes);
+            }
+            return false;
+        }
+    };
+    TEL_ComAppDatForm *card = Open();
+    card->PageControl->setCurrentWidget(card->RZTS);
+    card->show();
+    ASSERT_TRUE(card->RZVST->isVisible());
+    ASSERT_GT(card->RZVST->TopCount(), 0);
+    TOnHide probe(card->RZVST);
+    card->RZVST->installEventFilter(&probe);
+    delete card;
+    EXPECT_EQ(probe.Hidden, 1);
+    EXPECT_EQ(probe.Handlers, 0);
+}
+
 // Below level 2 of the card's key the name, address and the three own tabs are closed; the
 // documents and user parameters follow their own keys.
 TEST_F(SwitchgearCard, AccessBelowTwoClosesTheOwnTabsOnly)

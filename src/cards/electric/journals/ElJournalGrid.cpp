@@ -76,6 +76,13 @@ TElRowsGrid::TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns,
     });
 }
 
+TElRowsGrid::~TElRowsGrid()
+{
+    fGrid->OnGetText = nullptr;
+    fGrid->OnGetHint = nullptr;
+    fGrid->OnCompareNodes = nullptr;
+}
+
 void TElRowsGrid::Clear()
 {
     fGrid->Clear();

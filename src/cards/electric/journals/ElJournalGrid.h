@@ -45,6 +45,10 @@ class TElRowsGrid
 {
 public:
     TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns, const QColor &Selection);
+    // The grid may outlive the rows (its window's base hides it later): it stops asking them.
+    ~TElRowsGrid();
+    TElRowsGrid(const TElRowsGrid &) = delete;
+    TElRowsGrid &operator=(const TElRowsGrid &) = delete;
     // Replaces the rows with those of the open dataset (every field by name); Extra adds values.
     void Fill(TClientDataSet &Set, const std::function<void(QVariantMap &)> &Extra = nullptr);
     // Removes every row.
