@@ -5,6 +5,7 @@
 // a row repeat.
 #include "db/SqlDb.h"
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
@@ -121,3 +122,35 @@ private:
     static inline std::vector<TSlot> fSlots;
     static inline size_t fNext = 0;
 };
+
+// Values computed per key within one network (a source's walk), kept as TNetworkCache keeps a
+// value: all of a network's together, each made at its first use while the network is unchanged.
+template <class Key, class Value> class TNetworkCacheMap
+{
+public:
+    template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const std::pair<int, int> &network, const Key &key, Make &&make)
+    {
+        const auto map = TNetworkCache<std::pair<int, int>, TMap>::Get(db, network, [] { return TMap{std::make_shared<TShared>()}; });
+        TShared &shared = *map->shared;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (const auto it = shared.values.find(key); it != shared.values.end())
+                return it->second;
+        }
+        auto value = std::make_shared<const Value>(make());
+        std::lock_guard lock(shared.mutex);
+        return shared.values.emplace(key, value).first->second;
+    }
+
+private:
+    struct TShared
+    {
+        std::mutex mutex;
+        std::map<Key, std::shared_ptr<const Value>> values;
+    };
+    struct TMap
+    {
+        std::shared_ptr<TShared> shared;
+    };
+};
+

@@ -186,6 +186,39 @@ void Walk(const THeatNet &n, int source, int l, std::vector<int> &nodes, std::ve
     }
 }
 
+// What a source's walk along either line reaches: its pipes' ids in the walk's order, the
+// consumers and the other sources (id, caption) among the nodes, in the walk's order.
+struct TSourceWalk
+{
+    std::vector<int> pipes, consumers;
+    std::vector<std::pair<int, QString>> childs;
+};
+
+// The walk of a source in a network, made once while the network is unchanged.
+std::shared_ptr<const TSourceWalk> SourceWalk(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    return TNetworkCacheMap<int, TSourceWalk>::Get(db, {idObject, idNetwork}, idIstok, [&] {
+        const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+        const THeatNet &n = *netRows;
+        std::vector<int> nodes, pipes;
+        Walk(n, idIstok, -1, nodes, pipes);
+        TSourceWalk w;
+        w.pipes.reserve(pipes.size());
+        for (int j : pipes)
+            w.pipes.push_back(n.pipes[j].id);
+        for (int node : nodes) {
+            if (node == idIstok)
+                continue;
+            const int t = n.tip.value(node);
+            if (t == kTipPotr)
+                w.consumers.push_back(node);
+            else if (t == kTipKotel || t == kTipCTP)
+                w.childs.emplace_back(node, n.cod.value(node));
+        }
+        return w;
+    });
+}
+
 } // namespace
 
 std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork)
@@ -607,20 +640,10 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
 
 std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, int idIstok)
 {
-    std::vector<std::pair<int, QString>> out;
     const QVariant net = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, idIstok});
     if (!net.isValid())
-        return out;
-    const auto netRows = ReadNet(db, idObject, net.toInt(), [] {});
-    const THeatNet &n = *netRows;
-    std::vector<int> nodes, pipes;
-    Walk(n, idIstok, -1, nodes, pipes);
-    for (int node : nodes) {
-        const int t = n.tip.value(node);
-        if (node != idIstok && (t == kTipKotel || t == kTipCTP))
-            out.emplace_back(node, n.cod.value(node));
-    }
-    return out;
+        return {};
+    return SourceWalk(db, idObject, idIstok, net.toInt())->childs;
 }
 
 qint64 HeatNetReads()
@@ -630,26 +653,12 @@ qint64 HeatNetReads()
 
 std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
-    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
-    const THeatNet &n = *netRows;
-    std::vector<int> nodes, pipes, ids;
-    Walk(n, idIstok, -1, nodes, pipes);
-    ids.reserve(pipes.size());
-    for (int j : pipes)
-        ids.push_back(n.pipes[j].id);
-    return ids;
+    return SourceWalk(db, idObject, idIstok, idNetwork)->pipes;
 }
 
 std::vector<int> SourceConsumers(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
-    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
-    const THeatNet &n = *netRows;
-    std::vector<int> nodes, pipes, ids;
-    Walk(n, idIstok, -1, nodes, pipes);
-    for (int id : nodes)
-        if (id != idIstok && n.tip.value(id) == kTipPotr)
-            ids.push_back(id);
-    return ids;
+    return SourceWalk(db, idObject, idIstok, idNetwork)->consumers;
 }
 
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp)

@@ -284,7 +284,7 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
             table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), t) ? std::optional<TNormTable>(t)
                                                                                    : std::optional<TNormTable>(TNormTable{});
         }
-        const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table);
+        const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table, false);
         TNormSectionLoss r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
         const auto f = flows.constFind(id);
         if (norm.code != 0 || (withRashod && f != flows.constEnd() && f->first == 0 && f->second == 0))
@@ -328,6 +328,12 @@ struct TNormWrite
     double stamp = 0;
 };
 
+// A loss as the caller's rows keep it: one that is no number as the column's default, 0.
+double StoredLoss(double q)
+{
+    return std::isnan(q) ? 0.0 : q;
+}
+
 // Each write's rows as the caller's own, in turn; within a write a section of several passes
 // keeps the last one's. One transaction, one statement.
 void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes)
@@ -358,10 +364,14 @@ void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormW
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
         db.InTransaction([&] {
-            SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
-                                            "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            // A kept row is updated in place.
+            SqlQuery ins(db, QStringLiteral("INSERT INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
+                                            "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (IdObject, IdUser, Id) DO UPDATE SET "
+                                            "NormTeploPoteriP = excluded.NormTeploPoteriP, NormTeploPoteriO = excluded.NormTeploPoteriO, "
+                                            "TempP = excluded.TempP, TempO = excluded.TempO, Code = excluded.Code, Stamp = excluded.Stamp"));
             for (const TRow &w : rows) {
-                ins.BindAll({idObject, user, w.r->id, w.r->q[0], w.r->q[1], w.pass->p.TemperP, w.pass->p.TemperO, w.r->code, w.stamp});
+                ins.Bind(1, idObject).Bind(2, user).Bind(3, w.r->id).Bind(4, StoredLoss(w.r->q[0])).Bind(5, StoredLoss(w.r->q[1])).Bind(6, w.pass->p.TemperP).Bind(7, w.pass->p.TemperO);
+                ins.Bind(8, w.r->code).Bind(9, w.stamp);
                 ins.Exec();
                 ins.Reset();
             }
@@ -527,17 +537,20 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
                                        "Structure_KU", "AbonNumber_KU"};
 constexpr int kMaxBatchItems = 20000;
 
-// The stored values of sections that the sums' rows read beside the computed losses: ?1 the
-// object, ?2 the user, ?3 the sections (JSON array). The caller's stored values with their stamp
-// (none when no row), the shared ones with theirs, and the pass each section counts in.
-QString SumsStoredSql()
+// The stored values of sections that the sums' rows read beside the computed losses, read with
+// the sections' rows (?3 the user): the caller's stored values with their stamp (none when no
+// row), the shared ones with theirs, and the pass each section counts in.
+TLossRowsExtra SumsStoredFields(int user)
 {
     const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
-    return QStringLiteral("SELECT s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
-                          "n.Id IS NOT NULL, n.Stamp, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %2, "
-                          "IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2 %3 ORDER BY s.Id")
-        .arg(uchType, kSharedHours,
-             kSumJoins.arg(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp")));
+    TLossRowsExtra extra;
+    extra.fields = QStringLiteral("s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
+                                  "n.Id IS NOT NULL, n.Stamp, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %2, "
+                                  "IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2")
+                       .arg(uchType, kSharedHours);
+    extra.joins = QStringLiteral("LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?3 AND n.Id = s.Id");
+    extra.params = {user};
+    return extra;
 }
 
 // A value of the sums' answer as a JSON answer gave it to the client: a number, else 0; an
@@ -564,7 +577,7 @@ qint32 SumsInt(const QVariant &v)
     return number && d == std::floor(d) && d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max() ? qint32(d) : 0;
 }
 
-// One section row of SumsStoredSql.
+// The stored values of one section (SumsStoredFields).
 struct TSumsStored
 {
     qint32 head[4] = {0, 0, 0, 0};
@@ -614,26 +627,26 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, all))
-        kept.rows.insert(r.id, std::move(r));
+    // The sections' rows and their stored values in one read.
     QHash<int, TSumsStored> stored;
-    {
-        SqlQuery q(db, SumsStoredSql());
-        q.BindAll({idObject, user, SectionIds(all)});
-        while (q.Next()) {
-            TSumsStored &r = stored[q.Value(0).toInt()];
-            for (int i = 0; i < 4; ++i)
-                r.head[i] = SumsInt(q.Value(i));
-            r.koefP = SumsNumber(q.Value(4));
-            r.koefO = SumsNumber(q.Value(5));
-            r.hasOwn = q.Value(6).toInt() != 0;
-            r.ownStamp = q.Value(7).toDouble();
-            r.own[0] = q.Value(8), r.own[1] = q.Value(9);
-            r.shared[0] = q.Value(10), r.shared[1] = q.Value(11);
-            r.sharedStamp = q.Value(12).toDouble();
-            r.ofPass[0] = q.Value(13).toInt() != 0, r.ofPass[1] = q.Value(14).toInt() != 0;
-        }
-    }
+    stored.reserve(qsizetype(all.size()));
+    TLossRowsExtra extra = SumsStoredFields(user);
+    extra.read = [&stored](const SqlQuery &q, int f, const TLossSectionRow &row) {
+        TSumsStored &r = stored[row.id];
+        for (int i = 0; i < 4; ++i)
+            r.head[i] = SumsInt(q.Value(f + i));
+        r.koefP = SumsNumber(q.Value(f + 4));
+        r.koefO = SumsNumber(q.Value(f + 5));
+        r.hasOwn = q.Value(f + 6).toInt() != 0;
+        r.ownStamp = q.Value(f + 7).toDouble();
+        r.own[0] = q.Value(f + 8), r.own[1] = q.Value(f + 9);
+        r.shared[0] = q.Value(f + 10), r.shared[1] = q.Value(f + 11);
+        r.sharedStamp = q.Value(f + 12).toDouble();
+        r.ofPass[0] = q.Value(f + 13).toInt() != 0, r.ofPass[1] = q.Value(f + 14).toInt() != 0;
+    };
+    kept.rows.reserve(qsizetype(all.size()));
+    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, all, &extra))
+        kept.rows.insert(r.id, std::move(r));
     // Every item's passes, kept for the write at the end.
     std::vector<std::vector<TNormPass>> computedAll;
     computedAll.reserve(size_t(items.size()));
@@ -683,10 +696,8 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
                 std::sort(ids.begin(), ids.end());
                 ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             }
-            // A NaN is stored as the column's default.
-            const auto asStored = [](double x) { return std::isnan(x) ? 0.0 : x; };
             for (const TNormSectionLoss &r : pass.out)
-                fresh.insert(r.id, {asStored(r.q[0]), asStored(r.q[1])});
+                fresh.insert(r.id, {StoredLoss(r.q[0]), StoredLoss(r.q[1])});
             std::vector<const TSumsStored *> rows;
             std::vector<std::array<double, 2>> norms;
             for (int id : ids) {

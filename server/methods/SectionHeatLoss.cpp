@@ -229,11 +229,12 @@ bool NormQ(const std::vector<TNormRow> &rows, double diamU, double temp, double 
     return true;
 }
 
-TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table)
+TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table, bool withFormula)
 {
     TNormLoss out;
     if (!table || table->rows.empty() || (table->tipPoteri != 0 && table->tipTable != 0 && table->tipTable != 1)) {
-        out.formula << QStringLiteral("Нет таблицы нормативных тепловых потерь для прокладки");
+        if (withFormula)
+            out.formula << QStringLiteral("Нет таблицы нормативных тепловых потерь для прокладки");
         return out;
     }
     const double t = SurroundingTemperature(s);
@@ -264,7 +265,8 @@ TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table)
         const double sum = d1 + d2;
         q[0] = sum != 0 ? qs * d1 / sum : qs / 2;
         q[1] = qs - q[0];
-        out.formula << QStringLiteral("qсум(%1 °C) = %2 ккал/(м·ч), доли %3 и %4").arg(Num(tm), Num(qs), Num(q[0]), Num(q[1]));
+        if (withFormula)
+            out.formula << QStringLiteral("qсум(%1 °C) = %2 ккал/(м·ч), доли %3 и %4").arg(Num(tm), Num(qs), Num(q[0]), Num(q[1]));
     } else {
         for (int l = 0; l < 2; ++l)
             if (s.line[l].present) {
@@ -272,14 +274,16 @@ TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table)
                     out.code = 50;
                     return out;
                 }
-                out.formula << QStringLiteral("%1: q(Dу %2, %3 °C) = %4 ккал/(м·ч)")
-                                   .arg(LineName(l), Num(s.line[l].diamU), Num(key(l)), Num(q[l]));
+                if (withFormula)
+                    out.formula << QStringLiteral("%1: q(Dу %2, %3 °C) = %4 ккал/(м·ч)")
+                                       .arg(LineName(l), Num(s.line[l].diamU), Num(key(l)), Num(q[l]));
             }
     }
     for (int l = 0; l < 2; ++l)
         if (s.line[l].present) {
             out.mcal[l] = q[l] * s.line[l].L * (1 + s.line[l].beta) / 1000;
-            out.formula << QStringLiteral("%1: Qн = q·L·(1+β)/1000 = %2 Мкал/ч").arg(LineName(l), Num(out.mcal[l]));
+            if (withFormula)
+                out.formula << QStringLiteral("%1: Qн = q·L·(1+β)/1000 = %2 Мкал/ч").arg(LineName(l), Num(out.mcal[l]));
         }
     out.code = 0;
     return out;

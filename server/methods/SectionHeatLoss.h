@@ -106,4 +106,5 @@ struct TNormLoss
 };
 // table null: no table. A summed table's q of both lines at their mean temperature is split by
 // their temperature differences from the surroundings; with one line it is that line's.
-TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table);
+// withFormula false: the numbers only, no formula lines.
+TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table, bool withFormula = true);

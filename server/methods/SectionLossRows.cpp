@@ -74,8 +74,9 @@ QDate CellDate(const SqlQuery &q, int i)
 
 namespace {
 
-std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, const QVariantList &params)
+std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, QVariantList params, const TLossRowsExtra *extra = nullptr)
 {
+    constexpr int kOwnFields = 30;
     // Outer diameter of the chosen diameter record, else the section's own diameter; a line's
     // length, else the section's.
     SqlQuery q(db, QStringLiteral(
@@ -84,14 +85,17 @@ std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, co
                        "COALESCE(dsp.DiamN, i.DiamP), dsp.DiamU, COALESCE(dso.DiamN, i.DiamO, i.DiamP), dso.DiamU, "
                        "p.P_Armatura, p.O_Armatura, p.P_Stepen, p.O_Stepen, p.P_TolIzol, p.O_TolIzol, ip.Koef, io.Koef, "
                        "u.Veter, u.Glubina, u.Visota, u.Rasstoyanie, u.Shirina, u.DataVvoda, IFNULL(u.UchType, 0), nt.TempGrunt, "
-                       "IFNULL(i.IdPrin, 0), i.DiamP, i.DiamO "
+                       "IFNULL(i.IdPrin, 0), i.DiamP, i.DiamO%2 "
                        "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
                        "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
                        "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
                        "LEFT JOIN Diametrs dsp ON dsp.Id = i.IdDiamP LEFT JOIN Diametrs dso ON dso.Id = i.IdDiamO "
                        "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
-                       "LEFT JOIN NetworkTypes nt ON nt.Id = s.IdNetwork "
-                       "WHERE s.IdObject = ?1 AND s.Tip = 2 AND %1 ORDER BY s.Id").arg(where));
+                       "LEFT JOIN NetworkTypes nt ON nt.Id = s.IdNetwork %3"
+                       "WHERE s.IdObject = ?1 AND s.Tip = 2 AND %1 ORDER BY s.Id")
+                       .arg(where, extra ? QStringLiteral(", ") + extra->fields : QString(), extra ? extra->joins + QLatin1Char(' ') : QString()));
+    if (extra)
+        params << extra->params;
     q.BindAll(params);
     std::vector<TLossSectionRow> out;
     while (q.Next()) {
@@ -124,6 +128,8 @@ std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, co
         if (!CellIsNull(q, 26))
             r.grunt = q.Value(26);
         r.prin = CellInt(q, 27);
+        if (extra)
+            extra->read(q, kOwnFields, r);
         out.push_back(std::move(r));
     }
     return out;
@@ -136,13 +142,13 @@ std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, i
     return LossSectionRows(db, QStringLiteral("(?2 = 0 OR s.Id = ?2) AND (?2 <> 0 OR s.IdNetwork = ?3)"), {idObject, id, idNetwork});
 }
 
-std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids)
+std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids, const TLossRowsExtra *extra)
 {
     QJsonArray list;
     for (int id : ids)
         list.append(id);
     return LossSectionRows(db, QStringLiteral("s.Id IN (SELECT value FROM json_each(?2))"),
-                           {idObject, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+                           {idObject, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}, extra);
 }
 
 void SetSurroundings(TLossSection &s, const TLossSectionRow &r, const TLossParams &p, double lambdaG)

@@ -7,9 +7,11 @@
 #include "SectionHeatLoss.h"
 #include <QDate>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class SqlDb;
+class SqlQuery;
 
 struct TLossSectionRow
 {
@@ -26,8 +28,17 @@ struct TLossSectionRow
 // Section id (not 0) of the object, or every section of network idNetwork (id 0); none for an
 // unknown id.
 std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork);
+// Fields read beside a section's row in the same query: `fields` (over the query's tables s
+// Schem, u Uchastki, i UchInfo, p UchPoteri and those of `joins`, with ?3 on the first of
+// `params`, ...) handed to `read` with the row and the index of their first column.
+struct TLossRowsExtra
+{
+    QString fields, joins;
+    QVariantList params;
+    std::function<void(const SqlQuery &q, int first, const TLossSectionRow &row)> read;
+};
 // The rows of the listed sections.
-std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids);
+std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids, const TLossRowsExtra *extra = nullptr);
 
 // Surroundings of a section by the request: ground UsredTempGrunt (0: the network type's),
 // air UsredTempVozduh (0: CurrTemp), basement and room the section's own air (else TempPodval,

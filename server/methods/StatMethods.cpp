@@ -240,7 +240,10 @@ QString SourcePart(SqlDb &db, int object, int network, int s)
     return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
 }
 
-QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s)
+namespace {
+
+// SourcePartIds's walk.
+QVector<int> WalkSourcePart(SqlDb &db, int object, int network, int s)
 {
     const int source = s > 0 ? s : -s;
     // The network's sources (substation or not), read once while the network is unchanged: a
@@ -276,4 +279,12 @@ QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s)
             if (!inlets.contains(id))
                 ids.append(id);
     return ids;
+}
+
+} // namespace
+
+QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s)
+{
+    // Each source's part walked once while the network is unchanged.
+    return *TNetworkCacheMap<int, QVector<int>>::Get(db, {object, network}, s, [&] { return WalkSourcePart(db, object, network, s); });
 }
