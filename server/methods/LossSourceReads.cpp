@@ -141,7 +141,7 @@ QVariant LossSourcesReads(MethodContext &c)
             pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
             for (int id : pipeIds)
                 if (only.isEmpty() || only.contains(id))
-                    part.Open().Add(item).Add(layer).Add(id).Close();
+                    part.Add((qint64(item) << 32) | quint32(id));
             auto fed = childs.find(ist);
             if (fed == childs.end()) {
                 std::vector<int> list{ist};
@@ -169,12 +169,17 @@ QVariant LossSourcesReads(MethodContext &c)
                {idObject, list});
     c.Position(QStringLiteral("dspTPObem"), QStringLiteral("SELECT j.key AS Item, %1 FROM json_each(?2) j ORDER BY j.key").arg(PotrVolumesSql(QStringLiteral("j.value"))),
                {idObject, consumers.Text(), PotrOwnersJson(prins), prins.isEmpty() ? 0 : 1});
+    // The pipes as plain integers, the item's number above the pipe's id; an item's layer is the
+    // one at its number modulo the layers' count.
+    TJsonList layers;
+    for (const QJsonValue &n : networks)
+        layers.Add(n.toInt());
     c.Position(QStringLiteral("dspTPStat"),
                PipeVolumeRowsSql(QStringLiteral("sp.Item AS Item, s.Id"),
-                                 QStringLiteral("(SELECT json_extract(value, '$[0]') AS Item, json_extract(value, '$[1]') AS IdNetwork, "
-                                                "json_extract(value, '$[2]') AS Id FROM json_each(?2)) sp JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id"),
+                                 QStringLiteral("(SELECT j.value >> 32 AS Item, l.value AS IdNetwork, j.value & 4294967295 AS Id FROM json_each(?2) j "
+                                                "JOIN json_each(?3) l ON l.key = (j.value >> 32) % ?4) sp JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id"),
                                  QStringLiteral("s.IdNetwork = sp.IdNetwork AND %1").arg(StatOpenSql(c)), QStringLiteral("sp.Item, s.Id")),
-               {idObject, part.Text()});
+               {idObject, part.Text(), layers.Text(), qint64(networks.size())});
     c.Position(QStringLiteral("dspTPSarz"),
                QStringLiteral("SELECT j.key AS Item, %1 AS Value FROM json_each(?2) j ORDER BY j.key")
                    .arg(SarzDrainSql(QStringLiteral("json_extract(j.value, '$[0]')"), QStringLiteral("json_extract(j.value, '$[1]')"),
