@@ -17,6 +17,10 @@ Q_LOGGING_CATEGORY(lcServer, "vlserver")
 
 namespace {
 
+// A worker connection maps up to this much of the database file (address space, not memory: the
+// pages are the system's file cache).
+constexpr qint64 kWorkerMappedBytes = qint64(1) << 30;
+
 QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 // The database and its -wal/-shm files are readable by their owner only.
@@ -98,6 +102,9 @@ void ServerEngine::Start()
             RegisterClientSqlFunctions(db.Handle());
             // A worker waits for another's write rather than failing at once.
             db.SetBusyTimeout(5000);
+            // The calls' reads take the pages of a database larger than the connection's cache
+            // from the file mapping, not one read each.
+            db.SetMappedBytes(kWorkerMappedBytes);
         }, longWorkers);
     } catch (const SqlError &e) {
         throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(fConfig.databasePath), DbErrorText(e)));

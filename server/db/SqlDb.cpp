@@ -80,6 +80,11 @@ void SqlDb::CheckpointIfDue()
     sqlite3_wal_checkpoint_v2(fDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
+void SqlDb::SetMappedBytes(qint64 bytes)
+{
+    Exec(QStringLiteral("PRAGMA mmap_size=%1").arg(bytes));
+}
+
 QString SqlDb::ErrorText() const { return fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QString(); }
 int SqlDb::ErrorCode() const { return fDb ? sqlite3_errcode(fDb) & 0xff : 0; }
 

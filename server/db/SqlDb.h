@@ -189,6 +189,10 @@ public:
     static qint64 SteadyMs();
     // Waits up to ms for another connection's lock (not past a deadline or a cancel).
     void SetBusyTimeout(int ms);
+    // Reads the first bytes of the database file through a memory mapping (PRAGMA mmap_size):
+    // its pages come from the system's file cache, shared by every connection, without a read
+    // and a copy each into this connection's own small cache. 0: read as before.
+    void SetMappedBytes(qint64 bytes);
     // A commit no longer copies the log into the database itself (the caller waiting on it):
     // CheckpointIfDue does, once the log holds kCheckpointFrames pages, after the work.
     void DeferCheckpoints();

@@ -344,3 +344,47 @@ TEST(WorkerPool, ALargeWriteIsCopiedIntoTheDatabaseAfterItsJob)
     EXPECT_GE(dbAfter.back(), bytes.size()) << "the log was not copied after the job";
     EXPECT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), 3 * bytes.size()) << "the log grew with every write";
 }
+
+// The server's workers read the database file through its mapping, and a worker still reads
+// what another wrote: the pages in the log, and, once copied into the database, the pages that
+// made the file grow past what the reader had mapped.
+TEST(WorkerPool, TheServersWorkersReadWhatOthersWroteThroughTheFileMapping)
+{
+    TestServer srv([](ServerConfig &c) { c.workers = 2; });
+    WorkerPool *pool = nullptr;
+    srv.Run([&](ServerEngine &e) { pool = &e.Pool(); });
+    ASSERT_GE(pool->Size(), 2);
+    // Runs a job on one worker and waits for it.
+    const auto on = [&](int worker, const std::function<void(SqlDb &)> &job) {
+        std::atomic<bool> done{false};
+        pool->Post(pool->NewToken(), worker, [&](WorkerPool::Worker &w) {
+            job(w.db);
+            done = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    };
+    constexpr int kRows = 40, kRow = 64 * 1024;  // 2.5 MB: 640 pages, fewer than copied at a commit
+    QString expected;
+    for (int i = 0; i < kRows; ++i)
+        expected += QChar(u'a' + i % 26);
+    const QString read = QStringLiteral("SELECT IFNULL(group_concat(substr(Data, 40000, 1), ''), '') FROM (SELECT Data FROM MappedRows ORDER BY Id)");
+    qint64 mapped = 0;
+    on(0, [&](SqlDb &db) {
+        mapped = db.Scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong();
+        db.Exec(QStringLiteral("CREATE TABLE MappedRows (Id INTEGER PRIMARY KEY, Data BLOB)"));
+        EXPECT_EQ(db.Scalar(read).toString(), QString());
+    });
+    EXPECT_GT(mapped, 0) << "the workers read the file without its mapping";
+    const qint64 before = QFileInfo(srv.DatabasePath()).size();
+    on(1, [&](SqlDb &db) {
+        db.InTransaction([&] {
+            for (int i = 0; i < kRows; ++i)
+                db.Exec(QStringLiteral("INSERT INTO MappedRows (Id, Data) VALUES (?, ?)"), {i, QByteArray(kRow, char('a' + i % 26))});
+        });
+    });
+    ASSERT_LT(QFileInfo(srv.DatabasePath()).size(), before + kRows * kRow) << "the rows were copied into the file at once";
+    on(0, [&](SqlDb &db) { EXPECT_EQ(db.Scalar(read).toString(), expected) << "read from the log"; });
+    on(1, [&](SqlDb &db) { db.Exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")); });
+    EXPECT_GE(QFileInfo(srv.DatabasePath()).size(), before + kRows * kRow) << "the log was not copied into the file";
+    on(0, [&](SqlDb &db) { EXPECT_EQ(db.Scalar(read).toString(), expected) << "read from the grown file"; });
+}
