@@ -23,10 +23,12 @@ long ResidentKb()
     FILE *f = std::fopen("/proc/self/statm", "r");
     if (!f)
         return 0;
-    long size = 0, resident = 0;
-    const int read = std::fscanf(f, "%ld %ld", &size, &resident);
+    // Pages of mapped files (the database read through its mapping) are the system's cache,
+    // not memory of ours to give back: only the rest counts.
+    long size = 0, resident = 0, shared = 0;
+    const int read = std::fscanf(f, "%ld %ld %ld", &size, &resident, &shared);
     std::fclose(f);
-    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    return read == 3 ? (resident - shared) * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 bool GiveBackMemory(SqlDb *db)

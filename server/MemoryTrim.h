@@ -12,5 +12,6 @@ class SqlDb;
 // (too soon after the last, or another under way): the caller tries again later.
 bool GiveBackMemory(SqlDb *db);
 
-// The resident size of this process in kilobytes (/proc/self/statm), 0 when unknown.
+// The resident size of this process in kilobytes without pages of mapped files
+// (/proc/self/statm), 0 when unknown.
 long ResidentKb();

@@ -186,7 +186,7 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     DBMemo1->setMaximumHeight(80);
     dop->addRow(QStringLiteral("Дополнительная информация"), DBMemo1);
     Bind(DBMemo1, TCardData::Info, QStringLiteral("Info"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
-    SchemInRaschet = new TSchemInCalcSwitch(DopInfoTS);
+    SchemInRaschet = std::make_unique<TSchemInCalcSwitch>(DopInfoTS);
     SchemInRaschetCB = SchemInRaschet->Box;
     dop->addRow(SchemInRaschetCB);
     PageControl->insertTab(PageControl->indexOf(fPages->ArendTS) + 1, DopInfoTS, QStringLiteral("Доп. свед."));
@@ -215,6 +215,8 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
     Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
 }
+
+TCTPForm::~TCTPForm() = default;
 
 QString TCTPForm::ApplyTextOf(TCardData Data) const
 {

@@ -7,6 +7,7 @@
 // calculation; the printout with the fed networks and a band per installed system.
 #include "cards/common/ElemCardForm.h"
 #include <QVector>
+#include <memory>
 
 class QGroupBox;
 class TBuildingPages;
@@ -33,6 +34,7 @@ class TCTPForm : public TElemCardForm
 {
 public:
     explicit TCTPForm(QWidget *Owner);
+    ~TCTPForm() override;
     // Sends ahead what the card reads first at opening the element of those ids.
     static void SendReadsAhead(const TCardIds &Ids);
 
@@ -71,7 +73,7 @@ public:
     QToolButton *SpeedButton7, *ElemSchemBtn;
     QLineEdit *DBEdit2, *DBEdit4, *DBEdit7, *DBEdit8, *DBEdit9;
     QPlainTextEdit *DBMemo1;
-    TSchemInCalcSwitch *SchemInRaschet;
+    std::unique_ptr<TSchemInCalcSwitch> SchemInRaschet;
     QCheckBox *SchemInRaschetCB;
     // The SARZ page's list and buttons, made at its first showing (MakePage).
     TTreeGrid *SarzVST = nullptr;
