@@ -69,11 +69,14 @@ struct TBench
         vp.ClipR = TRect{0, 0, kW, kH};
         return vp;
     }
+    // As the schematic window paints: the part of the view the tiles do not cover cleared, then
+    // the tiles drawn.
     static void Paint(TRastrBGND_Tile &b, QImage &img, double Shift = 0)
     {
-        img.fill(Qt::white);
         QPainter p(&img);
-        b.Draw(View(p, Shift), kScale18);
+        const TSchemViewParams vp = View(p, Shift);
+        FillUncovered(p, img.rect(), b.OpaqueCover(vp, kScale18), Qt::white);
+        b.Draw(vp, kScale18);
     }
     // Runs the event loop until every tile has come; the longest pause of the loop meanwhile, ms
     // (the window stays responsive while tiles arrive: a goal of 100 ms).

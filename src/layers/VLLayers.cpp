@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QSet>
 
 Q_LOGGING_CATEGORY(lcLayers, "velmor.layers")
@@ -112,6 +113,21 @@ void TLayerBackground::LoadFromBase(TClientDataSet &DataSet)
 }
 
 void TLayerBackground::Draw(const TSchemViewParams &, int) {}
+
+QRegion TLayerBackground::OpaqueCover(const TSchemViewParams &, int)
+{
+    return {};
+}
+
+void FillUncovered(QPainter &Painter, const QRect &Clip, const QRegion &Covered, const QColor &Color)
+{
+    if (Covered.isEmpty()) {
+        Painter.fillRect(Clip, Color);
+        return;
+    }
+    for (const QRect &r : QRegion(Clip).subtracted(Covered))
+        Painter.fillRect(r, Color);
+}
 
 void TLayerBackground::Reproject(const TSystemCoord &, const TSystemCoord &) {}
 
@@ -269,6 +285,18 @@ void TVLLayer::Draw(const TSchemViewParams &ViewParams, int GScale)
         RenderCheckpoint();
         c->Draw(ViewParams, GScale);
     }
+}
+
+QRegion TVLLayer::OpaqueCover(const TSchemViewParams &ViewParams, int GScale)
+{
+    QRegion cover;
+    if (!fIsVisible)
+        return cover;
+    for (auto &c : childs)
+        cover += c->OpaqueCover(ViewParams, GScale);
+    if (TLayerBackground *b = Background())
+        cover += b->OpaqueCover(ViewParams, GScale);
+    return cover;
 }
 
 bool TVLLayer::FetchesWhileDrawing() const
@@ -591,6 +619,11 @@ void TVLLayersManadger::Synhro()
 void TVLLayersManadger::Draw(const TSchemViewParams &_ViewParams, int _GScale)
 {
     fRootLayer->Draw(_ViewParams, _GScale);
+}
+
+QRegion TVLLayersManadger::OpaqueCover(const TSchemViewParams &_ViewParams, int _GScale)
+{
+    return fRootLayer ? fRootLayer->OpaqueCover(_ViewParams, _GScale) : QRegion();
 }
 
 bool TVLLayersManadger::FetchesWhileDrawing() const

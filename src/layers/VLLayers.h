@@ -77,6 +77,9 @@ public:
     virtual void SaveToBase(TClientDataSet &DataSet);
     // Nothing when hidden; else the children in order, then the layer's own background.
     virtual void Draw(const TSchemViewParams &ViewParams, int GScale);
+    // What the backgrounds a Draw of this view would draw cover with opaque pixels (see
+    // TLayerBackground::OpaqueCover); none when hidden.
+    QRegion OpaqueCover(const TSchemViewParams &ViewParams, int GScale);
     // This layer or a shown layer under it (shown itself) fetches tiles while drawing (web tiles,
     // WMS): its drawing needs the GUI thread.
     bool FetchesWhileDrawing() const;
@@ -201,6 +204,9 @@ public:
     // Applies the layers other users changed since the last synchronisation.
     void Synhro();
     void Draw(const TSchemViewParams &_ViewParams, int _GScale);
+    // The part of the view the shown backgrounds cover with opaque pixels: the view need not
+    // clear it before Draw.
+    QRegion OpaqueCover(const TSchemViewParams &_ViewParams, int _GScale);
     // A shown layer fetches tiles while drawing: the schematic renders on the GUI thread.
     bool FetchesWhileDrawing() const;
     void Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC);

@@ -475,7 +475,9 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
         TSaved &operator=(const TSaved &) = delete;
     } saved(_Cnv);
     _Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    _Cnv.fillRect(clip, GeneralColor("WorkPlace", 0xFFFFFF));
+    // what the backgrounds cover with their own opaque pixels is not cleared first
+    FillUncovered(_Cnv, clip, _ClipAngle == 0 && LayersManadger ? LayersManadger->OpaqueCover(vp, vp.iScale) : QRegion(),
+                  GeneralColor("WorkPlace", 0xFFFFFF));
     if (_ClipAngle == 0) {
         _Cnv.setClipRect(clip);
     } else {

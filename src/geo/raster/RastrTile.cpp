@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <utility>
 #include <sys/stat.h>
 #include <fcntl.h>
 
@@ -589,15 +591,30 @@ void TRastrBGND_Tile::SetZLevel(int Z)
     fReported = false;
 }
 
+bool TRastrBGND_Tile::Shows() const
+{
+    return IsEnable && ViewSystemCoord && !ViewSystemCoord->IsLocal() && Proj && !Proj->IsLocal();
+}
+
+void TRastrBGND_Tile::Prepare(const TSchemViewParams &ViewParams, int GScale)
+{
+    if (GScale <= 0)
+        return;
+    const int z = GeoScaleToZLevel(GScale);
+    if (z != fZLevel)
+        SetZLevel(z);
+    UpdateTileRastrs(ViewParams.ClipR, ViewParams.DeltaX, ViewParams.dScale, ViewParams.DeltaY);
+}
+
 void TRastrBGND_Tile::Draw(const TSchemViewParams &ViewParams, int GScale)
 {
-    if (!IsEnable || !ViewSystemCoord || ViewSystemCoord->IsLocal() || !Proj || Proj->IsLocal())
-        return;
-    if (GScale > 0) {
-        const int z = GeoScaleToZLevel(GScale);
-        if (z != fZLevel)
-            SetZLevel(z);
-        UpdateTileRastrs(ViewParams.ClipR, ViewParams.DeltaX, ViewParams.dScale, ViewParams.DeltaY);
+    // the view OpaqueCover prepared is drawn as it was found there
+    const TPrepared prepared = std::exchange(fPrepared, {});
+    if (!prepared.Set || !(prepared.ClipR == ViewParams.ClipR) || prepared.DeltaX != ViewParams.DeltaX
+        || prepared.DeltaY != ViewParams.DeltaY || prepared.GScale != GScale || prepared.dScale != ViewParams.dScale) {
+        if (!Shows())
+            return;
+        Prepare(ViewParams, GScale);
     }
     for (auto &r : Rastrs) {
         if (!r->isVisible || DrawPlain(*r, ViewParams))
@@ -608,43 +625,98 @@ void TRastrBGND_Tile::Draw(const TSchemViewParams &ViewParams, int GScale)
     }
 }
 
-bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP)
+QRegion TRastrBGND_Tile::OpaqueCover(const TSchemViewParams &ViewParams, int GScale)
+{
+    fPrepared = {};
+    QRegion cover;
+    if (!Shows())
+        return cover;
+    Prepare(ViewParams, GScale);
+    fPrepared = {ViewParams.ClipR, ViewParams.DeltaX, ViewParams.DeltaY, GScale, ViewParams.dScale, true};
+    const QPainter *p = ViewParams.Cnv;
+    if (!p || !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster || p->deviceTransform().type() != QTransform::TxNone
+        || p->opacity() < 1 || p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return cover;
+    const TRect &c = ViewParams.ClipR;
+    const QRect view(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top);
+    for (auto &r : Rastrs) {
+        if (!r->isVisible)
+            continue;
+        const TPlainTile t = PlainTile(*r, ViewParams);
+        if (t.Image.hasAlphaChannel())
+            continue;
+        if (t.How == TPlainTile::Copy) {
+            cover += QRect(t.At, t.Image.size()) & view;
+        } else if (t.How == TPlainTile::Scale) {
+            // the pixels wholly inside the target, less one on each side: the scaler may leave
+            // out an edge row or column to stay within the picture
+            const QRectF in = t.Target & QRectF(view.adjusted(-2, -2, 2, 2));
+            const int x0 = int(std::ceil(in.left())) + 1, y0 = int(std::ceil(in.top())) + 1;
+            const int x1 = int(std::floor(in.right())) - 1, y1 = int(std::floor(in.bottom())) - 1;
+            if (x1 > x0 && y1 > y0)
+                cover += QRect(x0, y0, x1 - x0, y1 - y0) & view;
+        }
+    }
+    return cover;
+}
+
+TRastrBGND_Tile::TPlainTile TRastrBGND_Tile::PlainTile(TRastrFile &R, const TSchemViewParams &VP) const
 {
     // a tile of the view's own system, neither turned nor keyed, is one scaled copy of its
     // pixels: QPainter draws its picture decoded once and kept in memory
+    TPlainTile t;
     const int S = GetTileSize();
     if (!VP.Cnv || R.isTransparent || !R.SameSystemAsView() || R.oPoints.size() != 2 || S < 2)
-        return false;
+        return t;
     const TOporPoint &a = R.oPoints[0], &b = R.oPoints[1];
     const double dx = b.mX - a.mX, dy = b.mY - a.mY;
     if (!(dx > 0) || std::abs(dx - dy) > 1e-6 * dx)
-        return false;
+        return t;
     const double s = (dx + dy) / (2.0 * (b.x - a.x)) * VP.dScale; // screen pixels per tile pixel
     const double left = a.mX * VP.dScale - VP.DeltaX, top = a.mY * VP.dScale - VP.DeltaY;
     const QRectF clip(VP.ClipR.Left, VP.ClipR.Top, VP.ClipR.Right - VP.ClipR.Left, VP.ClipR.Bottom - VP.ClipR.Top);
-    if (!QRectF(left - 0.5 * s, top - 0.5 * s, (S + 1) * s, (S + 1) * s).intersects(clip))
-        return true;
+    if (!QRectF(left - 0.5 * s, top - 0.5 * s, (S + 1) * s, (S + 1) * s).intersects(clip)) {
+        t.How = TPlainTile::Outside;
+        return t;
+    }
     const auto held = fHeld.find({R.TileCoord.X, R.TileCoord.Y});
-    QImage img;
     if (held != fHeld.end())
-        img = held->second;
+        t.Image = held->second;
     else if (R.FDIB && R.FDIB->Intact())
-        img = TileImages().Get(R.fCashName, *R.FDIB);
-    if (img.isNull())
-        return false;
-    const int w = img.width(), h = img.height();
-    QPainter &p = *VP.Cnv;
+        t.Image = TileImages().Get(R.fCashName, *R.FDIB);
+    if (t.Image.isNull())
+        return t;
+    const int w = t.Image.width(), h = t.Image.height();
+    const QPainter &p = *VP.Cnv;
     // the view at the tiles' own level: the tile's edges (dx apart) fall a whole picture apart
     // on the screen, and it is copied pixel for pixel
     if (w == S && h == S && std::abs(dx * VP.dScale - S) < 0.5 && p.compositionMode() == QPainter::CompositionMode_SourceOver
         && p.transform().type() <= QTransform::TxTranslate) {
-        p.drawImage(QPoint(int(std::lround(left)), int(std::lround(top))), img);
+        t.How = TPlainTile::Copy;
+        t.At = QPoint(int(std::lround(left)), int(std::lround(top)));
+        return t;
+    }
+    t.How = TPlainTile::Scale;
+    t.Target = QRectF(left - 0.5 * s, top - 0.5 * s, w * s, h * s);
+    return t;
+}
+
+bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP)
+{
+    const TPlainTile t = PlainTile(R, VP);
+    if (t.How == TPlainTile::General)
+        return false;
+    if (t.How == TPlainTile::Outside)
+        return true;
+    QPainter &p = *VP.Cnv;
+    if (t.How == TPlainTile::Copy) {
+        p.drawImage(t.At, t.Image);
         return true;
     }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(QRectF(left - 0.5 * s, top - 0.5 * s, w * s, h * s), img, QRectF(0, 0, w, h));
+    p.drawImage(t.Target, t.Image, QRectF(0, 0, t.Image.width(), t.Image.height()));
     p.restore();
     return true;
 }

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <list>
 #include <map>
@@ -192,6 +194,10 @@ public:
     // Reads a "Params" text; a text that does not read leaves the background disabled.
     void LoadFromParamsText(const QString &Text);
     void Draw(const TSchemViewParams &ViewParams, int GScale) override;
+    // The tiles of the view are looked up here already (the next Draw of the same view takes
+    // them); the cover is what the tiles copied or scaled from their pictures fill, on a raster
+    // painter without transformation or translucency.
+    QRegion OpaqueCover(const TSchemViewParams &ViewParams, int GScale) override;
     virtual int GeoScaleToZLevel(double GScale) const;
     virtual int GetTileSize() const { return 256; }
     virtual QString GetTileUrl(const TRastrFile &Tile) const;
@@ -222,8 +228,29 @@ protected:
     int fZLevel = 0;
 
 private:
+    // How a tile that needs no resampling is shown: not at all (out of the view), by the general
+    // drawing, or its picture copied pixel for pixel at At or scaled into Target.
+    struct TPlainTile
+    {
+        enum { General, Outside, Copy, Scale } How = General;
+        QImage Image;
+        QPoint At;
+        QRectF Target;
+    };
+    TPlainTile PlainTile(TRastrFile &R, const TSchemViewParams &VP) const;
     // Draws a tile that needs no resampling; false when it needs the general drawing.
     bool DrawPlain(TRastrFile &R, const TSchemViewParams &VP);
+    bool Shows() const;
+    // The level of the scale and the tiles of the view (found, loaded or asked for).
+    void Prepare(const TSchemViewParams &ViewParams, int GScale);
+    // The view OpaqueCover prepared, until a Draw takes it.
+    struct TPrepared
+    {
+        TRect ClipR;
+        int DeltaX = 0, DeltaY = 0, GScale = 0;
+        double dScale = 0;
+        bool Set = false;
+    } fPrepared;
     // A tile whose picture is held in memory is shown from there; its file is mapped only when
     // the general drawing needs it.
     std::map<std::pair<int, int>, QImage> fHeld;

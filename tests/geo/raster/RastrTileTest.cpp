@@ -660,6 +660,63 @@ TEST_F(TileServerTest, TilesDrawnAMomentAgoComeFromMemoryWithoutTheirFiles)
     EXPECT_EQ(CountColour(before, qRgb(255, 255, 255)), 0);
 }
 
+// A view cleared only where its tiles do not cover it, then drawn, is the view cleared whole and
+// drawn, pixel for pixel: tiles copied at their own level and scaled, the world's edge in the
+// view, failed tiles.
+TEST_F(TileServerTest, AViewClearedOnlyWhereTheTilesDoNotCoverItIsTheViewClearedWhole)
+{
+    constexpr int kScale0 = kScale10 * 1024;
+    struct Row
+    {
+        const char *mode;
+        int scale;
+        double zoom; // screen pixels per tile pixel
+        double shift;
+        bool covers;
+    } rows[] = {
+        {"ok", kScale10, 1, 0, true},
+        {"ok", kScale10, 1, 0.37 * 256, true},
+        {"ok", kScale10, 1.37, 0.37 * 256, true},
+        {"ok", kScale10, 0.71, 0.81 * 256, true},
+        {"ok", kScale10, 2.5, 0.5, true},
+        {"ok", kScale0, 1, 0.2 * 256, true},
+        {"ok", kScale0, 0.6, 0, true},
+        {"404", kScale10 / 2, 1, 0.37 * 256, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.mode) + " " + std::to_string(r.scale) + " " + std::to_string(r.zoom) + " " + std::to_string(r.shift));
+        Make(QString::fromUtf8(r.mode));
+        auto view = [&](QPainter &p) {
+            TSchemViewParams vp = View(p, r.scale, 0);
+            const double centreX = (vp.DeltaX + 150) / vp.dScale, centreY = (vp.DeltaY + 100) / vp.dScale;
+            vp.dScale *= r.zoom;
+            vp.DeltaX = int(std::lround(centreX * vp.dScale - 150 + r.shift));
+            vp.DeltaY = int(std::lround(centreY * vp.dScale - 100));
+            return vp;
+        };
+        QImage whole(300, 200, QImage::Format_RGB32), part(300, 200, QImage::Format_RGB32);
+        for (int pass = 0; pass < 2; ++pass) {
+            whole.fill(Qt::white);
+            QPainter p(&whole);
+            tiles->Draw(view(p), r.scale);
+            p.end();
+            Settle();
+        }
+        part.fill(qRgb(255, 0, 255));
+        QRegion cover;
+        {
+            QPainter p(&part);
+            const TSchemViewParams vp = view(p);
+            cover = tiles->OpaqueCover(vp, r.scale);
+            FillUncovered(p, part.rect(), cover, Qt::white);
+            tiles->Draw(vp, r.scale);
+        }
+        EXPECT_EQ(!cover.isEmpty(), r.covers);
+        EXPECT_EQ(CompareImages(whole, part).Differ, 0);
+        EXPECT_EQ(CountColour(part, qRgb(255, 0, 255)), 0);
+    }
+}
+
 // ---- WMS -----------------------------------------------------------------------------------
 
 struct WmsTest : RastrFixture
