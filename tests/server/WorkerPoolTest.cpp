@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -312,6 +313,27 @@ TEST(WorkerPool, MemoryAJobFreedGoesBackOnceItsWorkerIsIdle)
     EXPECT_GT(nextKb.load(), peakKb - 32 * 1024) << "the memory went back between two jobs";
     EXPECT_TRUE(WaitUntil([&] { return ResidentKb() < peakKb - 64 * 1024; })) << "the freed memory stayed with the process";
     std::free(kept);
+}
+
+// Pages of a mapped file read in (the database seen through a worker's mapping) are the
+// system's cache: they are not memory the trim after a job could give back.
+TEST(WorkerPool, PagesOfAMappedFileAreNotCountedAsTheProcesssMemory)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("mapped.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    constexpr qint64 kBytes = 64 * 1024 * 1024;
+    ASSERT_TRUE(file.resize(kBytes));
+    const long beforeKb = ResidentKb();
+    ASSERT_GT(beforeKb, 0) << "the resident size is not known here";
+    uchar *at = file.map(0, kBytes);
+    ASSERT_NE(at, nullptr);
+    unsigned sum = 0;
+    for (qint64 i = 0; i < kBytes; i += 4096)
+        sum += at[i];
+    EXPECT_EQ(sum, 0u);
+    EXPECT_LT(ResidentKb(), beforeKb + 16 * 1024) << "the mapped pages counted as growth";
+    file.unmap(at);
 }
 
 // A write of many pages is copied from the log into the database after its job, not inside its
