@@ -125,9 +125,12 @@ private:
 
 // Values computed per key within one network (a source's walk), kept as TNetworkCache keeps a
 // value: all of a network's together, each made at its first use while the network is unchanged.
+// Keys come from callers: past kMaxKeys a network's values are made and not kept.
 template <class Key, class Value> class TNetworkCacheMap
 {
 public:
+    static constexpr size_t kMaxKeys = 1 << 14;
+
     template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const std::pair<int, int> &network, const Key &key, Make &&make)
     {
         const auto map = TNetworkCache<std::pair<int, int>, TMap>::Get(db, network, [] { return TMap{std::make_shared<TShared>()}; });
@@ -139,6 +142,8 @@ public:
         }
         auto value = std::make_shared<const Value>(make());
         std::lock_guard lock(shared.mutex);
+        if (shared.values.size() >= kMaxKeys)
+            return value;
         return shared.values.emplace(key, value).first->second;
     }
 

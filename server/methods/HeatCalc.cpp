@@ -194,29 +194,36 @@ struct TSourceWalk
     std::vector<std::pair<int, QString>> childs;
 };
 
-// The walk of a source in a network, made once while the network is unchanged.
+TSourceWalk MakeSourceWalk(const THeatNet &n, int idIstok)
+{
+    std::vector<int> nodes, pipes;
+    Walk(n, idIstok, -1, nodes, pipes);
+    TSourceWalk w;
+    w.pipes.reserve(pipes.size());
+    for (int j : pipes)
+        w.pipes.push_back(n.pipes[j].id);
+    for (int node : nodes) {
+        if (node == idIstok)
+            continue;
+        const int t = n.tip.value(node);
+        if (t == kTipPotr)
+            w.consumers.push_back(node);
+        else if (t == kTipKotel || t == kTipCTP)
+            w.childs.emplace_back(node, n.cod.value(node));
+    }
+    return w;
+}
+
+// The walk of a source in a network, made once while the network is unchanged. Only the walks
+// of sources are kept (they share the network out between them); a walk from any other node a
+// caller names is made each time.
 std::shared_ptr<const TSourceWalk> SourceWalk(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
-    return TNetworkCacheMap<int, TSourceWalk>::Get(db, {idObject, idNetwork}, idIstok, [&] {
-        const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
-        const THeatNet &n = *netRows;
-        std::vector<int> nodes, pipes;
-        Walk(n, idIstok, -1, nodes, pipes);
-        TSourceWalk w;
-        w.pipes.reserve(pipes.size());
-        for (int j : pipes)
-            w.pipes.push_back(n.pipes[j].id);
-        for (int node : nodes) {
-            if (node == idIstok)
-                continue;
-            const int t = n.tip.value(node);
-            if (t == kTipPotr)
-                w.consumers.push_back(node);
-            else if (t == kTipKotel || t == kTipCTP)
-                w.childs.emplace_back(node, n.cod.value(node));
-        }
-        return w;
-    });
+    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+    const int t = netRows->tip.value(idIstok);
+    if (t != kTipKotel && t != kTipCTP)
+        return std::make_shared<const TSourceWalk>(MakeSourceWalk(*netRows, idIstok));
+    return TNetworkCacheMap<int, TSourceWalk>::Get(db, {idObject, idNetwork}, idIstok, [&] { return MakeSourceWalk(*netRows, idIstok); });
 }
 
 } // namespace

@@ -285,6 +285,9 @@ QVector<int> WalkSourcePart(SqlDb &db, int object, int network, int s)
 
 QVector<int> SourcePartIds(SqlDb &db, int object, int network, int s)
 {
-    // Each source's part walked once while the network is unchanged.
+    // Each source's part up to the other sources walked once while the network is unchanged; the
+    // whole connected network (s < 0) is walked each time, not kept per source.
+    if (s <= 0)
+        return WalkSourcePart(db, object, network, s);
     return *TNetworkCacheMap<int, QVector<int>>::Get(db, {object, network}, s, [&] { return WalkSourcePart(db, object, network, s); });
 }

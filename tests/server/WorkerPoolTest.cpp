@@ -5,6 +5,7 @@
 #include "MemoryTrim.h"
 #include "ServerTestKit.h"
 #include "WaitUntil.h"
+#include "db/StampedCache.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -334,6 +335,29 @@ TEST(WorkerPool, PagesOfAMappedFileAreNotCountedAsTheProcesssMemory)
     EXPECT_EQ(sum, 0u);
     EXPECT_LT(ResidentKb(), beforeKb + 16 * 1024) << "the mapped pages counted as growth";
     file.unmap(at);
+}
+
+// Values kept per network take their keys from callers: past the bound a value is made each
+// time it is asked for, the ones kept stay.
+TEST(WorkerPool, ANetworksKeptValuesStopAtTheirBoundOfKeys)
+{
+    QTemporaryDir dir;
+    SqlDb db;
+    db.Open(dir.filePath(QStringLiteral("stamp.db")));
+    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
+    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, 7)"));
+    using TKept = TNetworkCacheMap<int, int>;
+    int made = 0;
+    const auto get = [&](int key) { return *TKept::Get(db, {-5, -5}, key, [&] { ++made; return key * 2; }); };
+    for (int key = 0; key < int(TKept::kMaxKeys); ++key)
+        ASSERT_EQ(get(key), key * 2);
+    ASSERT_EQ(made, int(TKept::kMaxKeys));
+    EXPECT_EQ(get(3), 6);
+    EXPECT_EQ(made, int(TKept::kMaxKeys)) << "a kept value was made again";
+    const int past = int(TKept::kMaxKeys) + 1;
+    EXPECT_EQ(get(past), past * 2);
+    EXPECT_EQ(get(past), past * 2);
+    EXPECT_EQ(made, int(TKept::kMaxKeys) + 2) << "a value past the bound was kept";
 }
 
 // A write of many pages is copied from the log into the database after its job, not inside its
