@@ -16,6 +16,7 @@
 #include "platform/TreeGrid.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRadioButton>
@@ -115,6 +116,18 @@ void BM_RefreshGrid(benchmark::State &state)
     }
     state.counters["rows"] = double(form->PotUchVST->Nodes().size());
     state.counters["stored"] = s.Stored;
+    // Every cell's text in the grid's order, as the first 48 bits of their MD5.
+    QCryptographicHash texts(QCryptographicHash::Md5);
+    for (TTreeNode *n : form->PotUchVST->Nodes())
+        for (int c = 0; c < form->PotUchVST->ColumnCount(); ++c) {
+            const QString t = form->PotUchVST->Text(n, c);
+            texts.addData(QByteArrayView(reinterpret_cast<const char *>(t.constData()), t.size() * 2));
+            texts.addData(QByteArrayView("\0", 1));
+        }
+    quint64 digest = 0;
+    for (int i = 0; i < 6; ++i)
+        digest = digest << 8 | quint8(texts.result()[i]);
+    state.counters["texts"] = double(digest);
 }
 BENCHMARK(BM_RefreshGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 

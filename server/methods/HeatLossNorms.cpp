@@ -435,16 +435,19 @@ QString PickNormField(const char *f)
 }
 
 // The joins of the fields of a section row the calculator's sums read over `sections`, a row
-// source naming each section Id in the object ?1 (alias sp); ?2 the user.
+// source naming each section Id in the object ?1 (alias sp), joined by %2 (JOIN, or CROSS JOIN to
+// keep it the outer loop); ?2 the user.
 const QString kSumJoins = QStringLiteral(
-    "FROM %1 JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
+    "FROM %1 %2 Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
     "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
     "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
     "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
     "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id ");
 
 // The section rows of mode 10 and 11 over `sections`, a row source naming each section Id (and
-// the source IdIstok, the order Ord) in the object ?1; ?2 the user, ?4 the diameter kind.
+// the source IdIstok) in the object ?1; ?2 the user, ?4 the diameter kind. With no `order` the
+// rows come in the order of `sections`, which stays the outer loop: nothing is sorted, so the
+// first rows go out while the later ones are still read.
 QString SourceRowsSql(const QString &sections, const QString &order)
 {
     const QString &ownNewer = kOwnNewer, &hours = kSharedHours;
@@ -480,10 +483,12 @@ QString SourceRowsSql(const QString &sections, const QString &order)
                           "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
                           "%5 %6 "
                           "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
-                          "LEFT JOIN Prin pr ON pr.Id = i.IdPrin "
-                          "ORDER BY %10")
+                          "LEFT JOIN Prin pr ON pr.Id = i.IdPrin"
+                          "%10")
         .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
-             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request, kSumJoins.arg(sections), order);
+             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request,
+             kSumJoins.arg(sections, order.isEmpty() ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN")),
+             order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order);
 }
 
 // The diameter kind: the fifth argument, or the third as the calculator sends it.
@@ -511,7 +516,8 @@ QVariant NormSourcesRows(MethodContext &c)
     const int idNetwork = c.Int(0);
     const int idObject = c.SessionObject(), user = c.Session().UserId();
     const std::vector<int> sources = NormSources(c, idObject, c.Str(1));
-    // Each source's sections in id order, the sources in the listed order.
+    // Each source's sections in id order, the sources in the listed order: the rows in the
+    // order of the list.
     QJsonArray pairs;
     for (int id : sources) {
         std::vector<int> pipes = SourcePipes(c.Db(), idObject, id, idNetwork);
@@ -521,8 +527,8 @@ QVariant NormSourcesRows(MethodContext &c)
             pairs.append(QJsonArray{id, pipe});
     }
     c.Position(kDop,
-               SourceRowsSql(QStringLiteral("(SELECT key AS Ord, json_extract(value, '$[0]') AS IdIstok, json_extract(value, '$[1]') AS Id FROM json_each(?3)) sp"),
-                             QStringLiteral("sp.Ord")),
+               SourceRowsSql(QStringLiteral("(SELECT json_extract(value, '$[0]') AS IdIstok, json_extract(value, '$[1]') AS Id FROM json_each(?3)) sp"),
+                             QString()),
                {idObject, user, QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)), IspDiamArg(c)});
     return QVariant();
 }

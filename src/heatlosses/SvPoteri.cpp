@@ -401,72 +401,109 @@ void TSvPoteriForm::RefreshGrid()
     }
     std::stable_sort(SvIsts.begin(), SvIsts.end(), [](const TIst &a, const TIst &b) { return QString::compare(a.Cap, b.Cap, Qt::CaseSensitive) < 0; });
 
-    // Every source's sections of a layer in one read.
-    QHash<int, QHash<int, QVector<TTPSvUchRow>>> sections;  // layer, source
+    // Every source and its networks first; then each layer's sections go into their networks as
+    // they arrive (the sources asked for in the grid's order), and the totals are summed in the
+    // grid's order at the end.
+    struct TNetPlace
+    {
+        TPoteriNode *Data;
+        TTreeNode *Node;
+        std::vector<const TPoteriNode *> Pipes;
+    };
+    std::vector<TPoteriNode *> srcData;
+    std::vector<std::vector<TNetPlace>> netPlaces(size_t(SvIsts.size()));
+    QHash<int, QVector<int>> places;  // a source's entries in SvIsts
+    for (qsizetype i = 0; i < SvIsts.size(); ++i) {
+        const TIst &ist = SvIsts[i];
+        places[ist.Id].push_back(int(i));
+        TPoteriNode *src = srcData.emplace_back(NewNode(ist.Id, ntIst, ist.Cap));
+        TTreeNode *srcNode = PotUchVST->AddChild(nullptr, ist.Id, src);
+        for (const TNetworkRec &net : ist.Networks) {
+            TPoteriNode *netData = NewNode(net.Id, ntNet, net.Cap);
+            netPlaces[size_t(i)].push_back({netData, PotUchVST->AddChild(srcNode, net.Id, netData), {}});
+        }
+    }
+    const int potrTip = CaptionParamsFromParamSet().PotrTip;
+    // The hours flag is the last row's in the grid's order (source, network, row).
+    std::pair<int, qsizetype> lastRow{-1, -1};
+    const auto addPipe = [&](const TTPSvUchRow &r, TNetPlace &place) {
+        const bool nonZero = r.TeploPoteriP + r.TeploPoteriO != 0
+                             || r.KoefNormPoteriP * r.NormTeploPoteriP + r.KoefNormPoteriO * r.NormTeploPoteriO != 0;
+        if (NullsCBox->isChecked() && !nonZero)
+            return;
+        if (r.Prokladka < 1 || r.Prokladka > 5 || !laying[r.Prokladka - 1]->isChecked())
+            return;
+        if (!prins.isEmpty() && !(r.Prin > 0 && prins.contains(r.Prin)))
+            return;
+        const double H = double(KoefHour) * r.KolChasov;
+        TPoteriNode *p = NewNode(r.Id, ntPipe, UchEndCaption(r.NU, potrTip));
+        p->ProcType = quint8(r.Prokladka);
+        p->CapK = UchEndCaption(r.KU, potrTip);
+        p->DateVvod = r.DataVvoda;
+        p->k[sDlina] = int(r.DlinaP) < int(r.DlinaO) ? r.DlinaO : r.DlinaP;
+        p->kPrin = r.PrinCap;
+        p->kPrinId = r.Prin;
+        p->kDiamP = r.UDiamP;
+        p->kDiamO = r.UDiamO;
+        const double rp = r.DiamP / 2 / 1000, ro = r.DiamO / 2 / 1000;
+        p->k[sVolP] = std::numbers::pi * rp * rp * r.DlinaP;
+        p->k[sVolO] = std::numbers::pi * ro * ro * r.DlinaO;
+        p->k[sNormPotP] = r.NormTeploPoteriP * H;
+        p->k[sNormPotO] = r.NormTeploPoteriO * H;
+        p->k[sPRas] = r.TeploPoteriP * H;
+        p->k[sORas] = r.TeploPoteriO * H;
+        p->k[sSumPot] = p->k[sPRas] + p->k[sORas];
+        p->k[sUtechP] = r.NormUtechP * H;
+        p->k[sUtechO] = r.NormUtechO * H;
+        p->k[sPotUtechP] = r.NormUtechTP * H;
+        p->k[sPotUtechO] = r.NormUtechTO * H;
+        p->kKoefP = r.KoefNormPoteriP;
+        p->kKoefO = r.KoefNormPoteriO;
+        p->k[sPWKoef] = r.NormTeploPoteriP * r.KoefNormPoteriP * H;
+        p->k[sOWKoef] = r.NormTeploPoteriO * r.KoefNormPoteriO * H;
+        p->k[sSumWKOef] = p->k[sPWKoef] + p->k[sOWKoef];
+        p->k[sSysVol] = r.SysVolume;
+        p->k[sSysUtech] = r.SysUtech * H;
+        p->k[sSysPotUtech] = r.SysUtechT * H;
+        PotUchVST->AddChild(place.Node, r.Id, p);
+        AddTo(place.Data->k, p->k);
+        place.Pipes.push_back(p);
+    };
     for (const TNetworkRec &type : SvNetworkTypes) {
         QVector<int> ids;
         for (const TIst &ist : SvIsts)
             if (std::any_of(ist.Networks.begin(), ist.Networks.end(), [&](const TNetworkRec &n) { return n.Id == type.Id; }))
                 ids.push_back(ist.Id);
-        if (!ids.isEmpty())
-            sections.insert(type.Id, fBackend->UchProkladkaAll(type.Id, ids));
-    }
-    const int potrTip = CaptionParamsFromParamSet().PotrTip;
-    for (TIst &ist : SvIsts) {
-        TPoteriNode *src = NewNode(ist.Id, ntIst, ist.Cap);
-        TTreeNode *srcNode = PotUchVST->AddChild(nullptr, ist.Id, src);
-        for (TNetworkRec &net : ist.Networks) {
-            TPoteriNode *netData = NewNode(net.Id, ntNet, net.Cap);
-            TTreeNode *netNode = PotUchVST->AddChild(srcNode, net.Id, netData);
-            for (const TTPSvUchRow &r : sections.value(net.Id).value(ist.Id)) {
-                if (ShowSelBtn->isChecked() && !fBackend->IsPipeSelected(r.Id))
-                    continue;
-                UsedChasi = r.UsedChasi;
-                const bool nonZero = r.TeploPoteriP + r.TeploPoteriO != 0
-                                     || r.KoefNormPoteriP * r.NormTeploPoteriP + r.KoefNormPoteriO * r.NormTeploPoteriO != 0;
-                if (NullsCBox->isChecked() && !nonZero)
-                    continue;
-                if (r.Prokladka < 1 || r.Prokladka > 5 || !laying[r.Prokladka - 1]->isChecked())
-                    continue;
-                if (!prins.isEmpty() && !(r.Prin > 0 && prins.contains(r.Prin)))
-                    continue;
-                const double H = double(KoefHour) * r.KolChasov;
-                TPoteriNode *p = NewNode(r.Id, ntPipe, UchEndCaption(r.NU, potrTip));
-                p->ProcType = quint8(r.Prokladka);
-                p->CapK = UchEndCaption(r.KU, potrTip);
-                p->DateVvod = r.DataVvoda;
-                p->k[sDlina] = int(r.DlinaP) < int(r.DlinaO) ? r.DlinaO : r.DlinaP;
-                p->kPrin = r.PrinCap;
-                p->kPrinId = r.Prin;
-                p->kDiamP = r.UDiamP;
-                p->kDiamO = r.UDiamO;
-                const double rp = r.DiamP / 2 / 1000, ro = r.DiamO / 2 / 1000;
-                p->k[sVolP] = std::numbers::pi * rp * rp * r.DlinaP;
-                p->k[sVolO] = std::numbers::pi * ro * ro * r.DlinaO;
-                p->k[sNormPotP] = r.NormTeploPoteriP * H;
-                p->k[sNormPotO] = r.NormTeploPoteriO * H;
-                p->k[sPRas] = r.TeploPoteriP * H;
-                p->k[sORas] = r.TeploPoteriO * H;
-                p->k[sSumPot] = p->k[sPRas] + p->k[sORas];
-                p->k[sUtechP] = r.NormUtechP * H;
-                p->k[sUtechO] = r.NormUtechO * H;
-                p->k[sPotUtechP] = r.NormUtechTP * H;
-                p->k[sPotUtechO] = r.NormUtechTO * H;
-                p->kKoefP = r.KoefNormPoteriP;
-                p->kKoefO = r.KoefNormPoteriO;
-                p->k[sPWKoef] = r.NormTeploPoteriP * r.KoefNormPoteriP * H;
-                p->k[sOWKoef] = r.NormTeploPoteriO * r.KoefNormPoteriO * H;
-                p->k[sSumWKOef] = p->k[sPWKoef] + p->k[sOWKoef];
-                p->k[sSysVol] = r.SysVolume;
-                p->k[sSysUtech] = r.SysUtech * H;
-                p->k[sSysPotUtech] = r.SysUtechT * H;
-                PotUchVST->AddChild(netNode, r.Id, p);
-                AddTo(netData->k, p->k);
-                AddTo(ist.T, p->k);
-                AddTo(net.T, p->k);
+        if (ids.isEmpty())
+            continue;
+        fBackend->UchProkladkaEach(type.Id, ids, [&](int idIstok, const TTPSvUchRow &r) {
+            if (ShowSelBtn->isChecked() && !fBackend->IsPipeSelected(r.Id))
+                return;
+            const auto at = places.constFind(idIstok);
+            if (at == places.constEnd())
+                return;
+            for (int i : *at) {
+                const QVector<TNetworkRec> &nets = SvIsts[i].Networks;
+                for (qsizetype k = 0; k < nets.size(); ++k) {
+                    if (nets[k].Id != type.Id)
+                        continue;
+                    if (std::pair{i, k} >= lastRow) {
+                        lastRow = {i, k};
+                        UsedChasi = r.UsedChasi;
+                    }
+                    addPipe(r, netPlaces[size_t(i)][size_t(k)]);
+                }
             }
-        }
-        src->k = ist.T;
+        });
+    }
+    for (qsizetype i = 0; i < SvIsts.size(); ++i) {
+        TIst &ist = SvIsts[i];
+        for (qsizetype k = 0; k < ist.Networks.size(); ++k)
+            for (const TPoteriNode *p : netPlaces[size_t(i)][size_t(k)].Pipes) {
+                AddTo(ist.T, p->k);
+                AddTo(ist.Networks[k].T, p->k);
+            }
+        srcData[size_t(i)]->k = ist.T;
         AddTo(overall, ist.T);
     }
     // The overall total: a zero record but for its caption and sums.

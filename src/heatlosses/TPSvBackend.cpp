@@ -385,8 +385,7 @@ struct TUchFields
         r.SysUtech = F(SysUtech);
         r.SysUtechT = F(SysUtechT);
         r.PrinCap = S(PrinCap);
-        if (DataVvoda && !DataVvoda->IsNull())
-            r.DataVvoda = DataVvoda->AsDateTime().date();
+        r.DataVvoda = DataVvoda && !DataVvoda->IsNull() ? DataVvoda->AsDateTime().date() : QDate();
         r.KolChasov = KolChasov ? I(KolChasov) : 1;
         for (auto [to, from] : {std::pair{&r.NU, &NU}, std::pair{&r.KU, &KU}})
             *to = {I(from->Tip), S(from->Cod), S(from->ShortCap), S(from->Number), S(from->Block), S(from->Structure), S(from->AbonNumber)};
@@ -404,37 +403,55 @@ QHash<int, QVector<TTPSvUchRow>> TTPSvBackend::UchProkladkaAll(int idLayer, cons
     return out;
 }
 
+void TTPSvBackend::UchProkladkaEach(int idLayer, const QVector<int> &sources, const std::function<void(int, const TTPSvUchRow &)> &row)
+{
+    const QHash<int, QVector<TTPSvUchRow>> all = UchProkladkaAll(idLayer, sources);
+    QSet<int> given;
+    for (int id : sources)
+        if (!given.contains(id)) {
+            given.insert(id);
+            for (const TTPSvUchRow &r : all.value(id))
+                row(id, r);
+        }
+}
+
 QHash<int, QVector<TTPSvUchRow>> TTPSvAppBackend::UchProkladkaAll(int idLayer, const QVector<int> &sources)
 {
     QHash<int, QVector<TTPSvUchRow>> out;
-    if (sources.isEmpty())
-        return out;
-    QVariant layer = idLayer;
-    TClientDataSet &ds = DM->cdsDop;
-    TCloseOnExit closing{ds};
-    DM->AppServerThenOpen(QStringLiteral("UchProkladka"), {VarRef(layer), IdsText(sources), 0, 11, ParamSet.Tables.IspDiam}, {&ds});
-    const TUchFields fields(ds);
-    const TField *istok = ds.FindField("IdIstok");
     for (int id : sources)
         out.insert(id, {});
-    // Each source's rows counted first, then made in place in a list of their number; every key
-    // is in before the fill, so a list's address holds while it is filled.
-    QHash<int, int> counts;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        ++counts[TUchFields::I(istok)];
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        out[it.key()].reserve(it.value());
     int current = 0;
     QVector<TTPSvUchRow> *to = nullptr;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int id = TUchFields::I(istok);
+    UchProkladkaEach(idLayer, sources, [&](int id, const TTPSvUchRow &r) {
         if (!to || id != current) {
             current = id;
             to = &out[current];
         }
-        fields.Fill(to->emplace_back());
-    }
+        to->push_back(r);
+    });
     return out;
+}
+
+void TTPSvAppBackend::UchProkladkaEach(int idLayer, const QVector<int> &sources, const std::function<void(int, const TTPSvUchRow &)> &row)
+{
+    if (sources.isEmpty())
+        return;
+    QVariant layer = idLayer;
+    // Read forward only: each frame's rows are given while the server still reads the next.
+    TClientDataSet ds(QStringLiteral("UchProkladka"));
+    ds.ProviderName = DM->cdsDop.ProviderName;
+    ds.RemoteServer = &DM->SConnection1;
+    ds.ReadOnly = true;
+    ds.UniDirectional = true;
+    TCloseOnExit closing{ds};
+    DM->AppServerThenOpen(QStringLiteral("UchProkladka"), {VarRef(layer), IdsText(sources), 0, 11, ParamSet.Tables.IspDiam}, {&ds});
+    const TUchFields fields(ds);
+    const TField *istok = ds.FindField("IdIstok");
+    TTPSvUchRow r;
+    for (; !ds.Eof(); ds.Next()) {
+        fields.Fill(r);
+        row(TUchFields::I(istok), r);
+    }
 }
 
 QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -164,6 +165,10 @@ public:
     // The rows of UchProkladka of every listed source in the layer, by source; the program reads
     // them in one server call.
     virtual QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources);
+    // The same rows given to `row` one at a time with their source, each source's rows in order;
+    // the program gives them as they arrive, while the server still reads the later ones (the
+    // row is valid during the call only).
+    virtual void UchProkladkaEach(int idLayer, const QVector<int> &sources, const std::function<void(int idIstok, const TTPSvUchRow &row)> &row);
     // The reads of a run for every listed source and layer at once (Istochniki,
     // IstokNetworkParams, CalcPotrObem with potrs and potrMode, Stat with pipes, SARZ): the
     // program makes them one server call and answers those calls from it until DropReadsAhead;
@@ -214,6 +219,7 @@ public:
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
     QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly) override;
     QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources) override;
+    void UchProkladkaEach(int idLayer, const QVector<int> &sources, const std::function<void(int idIstok, const TTPSvUchRow &row)> &row) override;
     void ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes) override;
     void DropReadsAhead() override;
     double GetFullPotrRashod(int idPotr) override;

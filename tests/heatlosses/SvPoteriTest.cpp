@@ -152,6 +152,35 @@ TEST_F(SvPoteri, TheRowsTheirValuesAndTheTotals)
     EXPECT_TRUE(G().Column(6).Caption.startsWith(QStringLiteral("Диаметр, мм условный")));
 }
 
+// Sections of two layers: each goes under its own source's network of that layer, the totals
+// sum in the grid's order, and the hours flag is the grid's last row's (read before the second
+// layer's rows, which carry a month's hours).
+TEST_F(SvPoteri, TheSectionsOfTwoLayersGoUnderTheirSourcesNetworks)
+{
+    QJsonObject nets = backend.fx["istochniki"].toObject();
+    nets["20:2"] = Json(R"({"r": [{"TipSetei": 2, "KolChasov": 8400}]})")["r"];
+    backend.fx["istochniki"] = nets;
+    QJsonObject uch = backend.fx["uch"].toObject();
+    uch["20:2"] = Json(R"({"r": [{"Id": 202, "Prokladka": 1, "Prin": 2, "NormTeploPoteriP": 3, "DlinaP": 5, "DlinaO": 5, "UsedChasi": true},
+                                 {"Id": 203, "Prokladka": 2, "Prin": 2, "NormTeploPoteriP": 0.5, "DlinaP": 2, "DlinaO": 2, "UsedChasi": true}]})")["r"];
+    backend.fx["uch"] = uch;
+    form->IstDependsRB->setChecked(true);
+    form->RefreshGrid();
+    EXPECT_EQ(PipeIds(), (QVector<int>{201, 202, 203, 101, 102, 103, -5}));
+    TTreeNode *second = G().TopNode(0);
+    ASSERT_EQ(second->ChildCount(), 2);
+    EXPECT_EQ(G().Text(second->Child(0), 0), QStringLiteral("Отопление"));
+    EXPECT_EQ(G().Text(second->Child(1), 0), QStringLiteral("Водопровод"));
+    EXPECT_EQ(second->Child(0)->ChildCount(), 1);
+    EXPECT_EQ(second->Child(1)->ChildCount(), 2);
+    EXPECT_EQ(G().Text(second->Child(1), 11), Heat(3.5));
+    EXPECT_EQ(G().Text(second, 11), Heat(23.5));
+    EXPECT_EQ(G().Text(Total(), 11), Heat(15 + 23.5));
+    EXPECT_DOUBLE_EQ(form->SvIsts[0].Networks[1].T[TSvPoteriForm::sNormPotP], 3.5);
+    EXPECT_FALSE(form->UsedChasi);
+    EXPECT_EQ(form->Izmerenie, QStringLiteral("МКал/ч"));
+}
+
 TEST_F(SvPoteri, TheFilters)
 {
     const struct
