@@ -517,19 +517,21 @@ QVariant NormSourcesRows(MethodContext &c)
     const int idObject = c.SessionObject(), user = c.Session().UserId();
     const std::vector<int> sources = NormSources(c, idObject, c.Str(1));
     // Each source's sections in id order, the sources in the listed order: the rows in the
-    // order of the list.
-    QJsonArray pairs;
+    // order of the list, plain integers with the source above the section's id.
+    QByteArray pairs = QByteArrayLiteral("[");
     for (int id : sources) {
         std::vector<int> pipes = SourcePipes(c.Db(), idObject, id, idNetwork);
         std::sort(pipes.begin(), pipes.end());
         pipes.erase(std::unique(pipes.begin(), pipes.end()), pipes.end());
-        for (int pipe : pipes)
-            pairs.append(QJsonArray{id, pipe});
+        for (int pipe : pipes) {
+            if (pairs.size() > 1)
+                pairs += ',';
+            pairs += QByteArray::number((qint64(id) << 32) | quint32(pipe));
+        }
     }
-    c.Position(kDop,
-               SourceRowsSql(QStringLiteral("(SELECT json_extract(value, '$[0]') AS IdIstok, json_extract(value, '$[1]') AS Id FROM json_each(?3)) sp"),
-                             QString()),
-               {idObject, user, QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)), IspDiamArg(c)});
+    pairs += ']';
+    c.Position(kDop, SourceRowsSql(QStringLiteral("(SELECT value >> 32 AS IdIstok, value & 4294967295 AS Id FROM json_each(?3)) sp"), QString()),
+               {idObject, user, QString::fromLatin1(pairs), IspDiamArg(c)});
     return QVariant();
 }
 

@@ -18,14 +18,13 @@
 
 namespace {
 
-// Calls the method, opens ds on its rows and gives each row to read.
+// Calls the method, opens ds on its rows (asked for in the call's round trip) and gives each
+// row to read.
 template <class Row>
 QVector<Row> ReadRows(TClientDataSet &ds, const QString &method, const QVector<TServerArg> &args, const std::function<Row(TClientDataSet &)> &read)
 {
     TCloseOnExit closing{ds};
-    ds.Close();
-    DM->AppServer(method, args);
-    ds.Open();
+    DM->AppServerThenOpen(method, args, {&ds});
     QVector<Row> out;
     for (ds.First(); !ds.Eof(); ds.Next())
         out.push_back(read(ds));
