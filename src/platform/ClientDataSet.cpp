@@ -595,6 +595,12 @@ void TClientDataSet::AbandonPending()
     fPending.clear();
 }
 
+namespace {
+// Requests for packets a long read keeps under way when it keeps every row (see kPacketsAhead):
+// a frame is then mostly here before it is asked for, even while the machine is busy.
+constexpr size_t kKeptPacketsAhead = 6;
+} // namespace
+
 // Takes in the reply to `id`: every frame of it, or while reading forward only the next frame
 // (the rest is taken as the cursor gets there). Opening, the first frame opens the dataset.
 // Returns the rows taken in.
@@ -604,22 +610,33 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
     PacketMsg head;
     std::vector<RowChunk> chunks;
     // The next packet is asked for as soon as this one is here, before its rows are read; a long
-    // read keeps kPacketsAhead under way, so that the server need not wait for each request.
+    // read keeps kPacketsAhead under way (kKeptPacketsAhead when every row is kept anyway), so
+    // that the server need not wait for each request.
     auto arrived = [&](bool eof, bool more) {
         if (more || eof || PacketRecords <= 0 || generation != fGeneration)
             return;
-        const size_t ahead = fPacketsAsked >= kLongRead ? kPacketsAhead : 1;
+        const size_t ahead = fPacketsAsked < kLongRead ? 1 : fForwardOnly ? kPacketsAhead : kKeptPacketsAhead;
         while (fPending.size() < ahead) {
             ++fPacketsAsked;
             fPending.push_back(RemoteServer->RequestRecords(ProviderName, PacketRecords, false));
         }
     };
-    // Kept rows are gathered frame by frame into a few large chunks: each frame is read into
-    // memory freed by the one before.
+    // Kept rows are gathered frame by frame into a few large chunks: a frame is read straight
+    // into the last one while it has room for twice the largest frame so far, else into memory
+    // freed by the frame before and then gathered.
+    qsizetype frameRows = 0;
     Exchange([&] {
         do {
+            RowChunk *last = chunks.empty() ? nullptr : &chunks.back();
+            if (!fForwardOnly && last && last->Capacity() - last->Size() >= 2 * frameRows) {
+                const qsizetype before = last->Size();
+                RemoteServer->ReadPacket(id, head, *last, arrived);
+                frameRows = std::max(frameRows, last->Size() - before);
+                continue;
+            }
             RowChunk rows;
             RemoteServer->ReadPacket(id, head, rows, arrived);
+            frameRows = std::max(frameRows, rows.Size());
             GatherRows(chunks, std::move(rows), !fForwardOnly);
         } while (head.more && !fForwardOnly);
     });
