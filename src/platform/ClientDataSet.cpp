@@ -595,12 +595,6 @@ void TClientDataSet::AbandonPending()
     fPending.clear();
 }
 
-namespace {
-// Requests for packets a long read keeps under way when it keeps every row (see kPacketsAhead):
-// a frame is then mostly here before it is asked for, even while the machine is busy.
-constexpr size_t kKeptPacketsAhead = 6;
-} // namespace
-
 // Takes in the reply to `id`: every frame of it, or while reading forward only the next frame
 // (the rest is taken as the cursor gets there). Opening, the first frame opens the dataset.
 // Returns the rows taken in.
@@ -610,12 +604,11 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
     PacketMsg head;
     std::vector<RowChunk> chunks;
     // The next packet is asked for as soon as this one is here, before its rows are read; a long
-    // read keeps kPacketsAhead under way (kKeptPacketsAhead when every row is kept anyway), so
-    // that the server need not wait for each request.
+    // read keeps kPacketsAhead under way, so that the server need not wait for each request.
     auto arrived = [&](bool eof, bool more) {
         if (more || eof || PacketRecords <= 0 || generation != fGeneration)
             return;
-        const size_t ahead = fPacketsAsked < kLongRead ? 1 : fForwardOnly ? kPacketsAhead : kKeptPacketsAhead;
+        const size_t ahead = fPacketsAsked >= kLongRead ? kPacketsAhead : 1;
         while (fPending.size() < ahead) {
             ++fPacketsAsked;
             fPending.push_back(RemoteServer->RequestRecords(ProviderName, PacketRecords, false));
