@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 inline std::unique_ptr<TestServer> &BenchServerSlot()
 {
@@ -23,6 +24,15 @@ inline TestServer *BenchServer(const std::function<void(ServerEngine &)> &Seed)
         server = std::move(made);
     }
     return server.get();
+}
+
+// CPU time of every thread of the process (client and the server in it), in milliseconds: the
+// work done, less moved by the machine's load than the time taken.
+inline double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 inline int RunServerBenchmarks(int argc, char **argv)

@@ -14,21 +14,11 @@
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kNetwork = 100000;
 constexpr int kSelected = 10000;
-
-// CPU time of every thread of the process (client and the server in it), in milliseconds: the
-// work done, less moved by the machine's load than the time taken.
-double ProcessCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 struct TBenchNet
 {

@@ -3,7 +3,8 @@
 // read straight from the SQLite file into plain vectors.
 // Arguments: rows, packet size (-1: all at once).
 // Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
-// case); bytes/row, the growth of that mark over the resident size at the start, per row.
+// case); bytes/row, the growth of that mark over the resident size at the start, per row;
+// cpu_ms, the CPU time of all the process's threads (client and server) per pass.
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "TestDM.h"
@@ -44,9 +45,10 @@ struct Connection
     TDM dm;
 };
 
-void Report(benchmark::State &state, qint64 rows, qint64 startKb)
+void Report(benchmark::State &state, qint64 rows, qint64 startKb, double startCpuMs)
 {
     const qint64 peakKb = StatusKb("VmHWM:");
+    state.counters["cpu_ms"] = (ProcessCpuMs() - startCpuMs) / double(state.iterations());
     state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
     state.counters["peak_mb"] = double(peakKb) / 1024.0;
     state.counters["bytes/row"] = double(peakKb - startKb) * 1024.0 / double(state.range(0));
@@ -59,6 +61,7 @@ void BM_ProviderToDataSet(benchmark::State &state)
     TClientDataSet &ds = c.dm.cdsLoadSchem;
     ds.PacketRecords = int(state.range(1));
     const qint64 startKb = ResetPeak();
+    const double startCpuMs = ProcessCpuMs();
     qint64 rows = 0;
     for (auto _ : state) {
         c.Position(int(state.range(0)));
@@ -68,7 +71,7 @@ void BM_ProviderToDataSet(benchmark::State &state)
         rows += ds.RecordCount();
         ds.Close();
     }
-    Report(state, rows, startKb);
+    Report(state, rows, startKb, startCpuMs);
 }
 BENCHMARK(BM_ProviderToDataSet)
     ->ArgNames({"rows", "packet"})
@@ -86,6 +89,7 @@ void BM_ForwardOnly(benchmark::State &state)
     ds.FetchOnDemand = true;
     ds.UniDirectional = true;
     const qint64 startKb = ResetPeak();
+    const double startCpuMs = ProcessCpuMs();
     qint64 rows = 0;
     double sum = 0;
     for (auto _ : state) {
@@ -104,7 +108,7 @@ void BM_ForwardOnly(benchmark::State &state)
         ds.Close();
     }
     benchmark::DoNotOptimize(sum);
-    Report(state, rows, startKb);
+    Report(state, rows, startKb, startCpuMs);
 }
 BENCHMARK(BM_ForwardOnly)
     ->ArgNames({"rows", "packet"})
@@ -124,6 +128,7 @@ void BM_SQLiteToVectors(benchmark::State &state)
         return;
     }
     const qint64 startKb = ResetPeak();
+    const double startCpuMs = ProcessCpuMs();
     qint64 rows = 0;
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
@@ -150,7 +155,7 @@ void BM_SQLiteToVectors(benchmark::State &state)
         benchmark::DoNotOptimize(big.data());
     }
     sqlite3_close(db);
-    Report(state, rows, startKb);
+    Report(state, rows, startKb, startCpuMs);
 }
 BENCHMARK(BM_SQLiteToVectors)->ArgName("rows")->Arg(100000)->Arg(kMaxRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -614,12 +614,22 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
             fPending.push_back(RemoteServer->RequestRecords(ProviderName, PacketRecords, false));
         }
     };
-    // Kept rows are gathered frame by frame into a few large chunks: each frame is read into
-    // memory freed by the one before.
+    // Kept rows are gathered frame by frame into a few large chunks: a frame is read straight
+    // into the last one while it has room for twice the largest frame so far, else into memory
+    // freed by the frame before and then gathered.
+    qsizetype frameRows = 0;
     Exchange([&] {
         do {
+            RowChunk *last = chunks.empty() ? nullptr : &chunks.back();
+            if (!fForwardOnly && last && last->Capacity() - last->Size() >= 2 * frameRows) {
+                const qsizetype before = last->Size();
+                RemoteServer->ReadPacket(id, head, *last, arrived);
+                frameRows = std::max(frameRows, last->Size() - before);
+                continue;
+            }
             RowChunk rows;
             RemoteServer->ReadPacket(id, head, rows, arrived);
+            frameRows = std::max(frameRows, rows.Size());
             GatherRows(chunks, std::move(rows), !fForwardOnly);
         } while (head.more && !fForwardOnly);
     });

@@ -28,8 +28,8 @@ Row GatherRow(qsizetype r)
     return row;
 }
 
-// A frame as the packet reader makes it: reserved for its rows, texts looked up for repeats.
-RowChunk GatherFrame(qsizetype first, qsizetype n)
+// The payload of a packet frame of rows first .. first + n - 1.
+QByteArray GatherPayload(qsizetype first, qsizetype n)
 {
     PacketWriter w(1, kGatherFields);
     for (qsizetype r = first; r < first + n; ++r) {
@@ -38,9 +38,15 @@ RowChunk GatherFrame(qsizetype first, qsizetype n)
             w.PutValue(v);
         w.EndRow();
     }
+    return w.Finish(false, true);
+}
+
+// A frame as the packet reader makes it: reserved for its rows, texts looked up for repeats.
+RowChunk GatherFrame(qsizetype first, qsizetype n)
+{
     PacketMsg head;
     RowChunk rows;
-    EXPECT_TRUE(DecodePacket(w.Finish(false, true), head, rows));
+    EXPECT_TRUE(DecodePacket(GatherPayload(first, n), head, rows));
     return rows;
 }
 
@@ -161,6 +167,45 @@ TEST(RecordStore, ColumnsCutFromOneBlockMoveAndGrowPastIt)
                 w = QVariant();
             ASSERT_EQ(big.Value(r, f).isNull(), w.isNull()) << r << ' ' << f;
             ASSERT_EQ(big.Value(r, f), w) << r << ' ' << f;
+        }
+    }
+}
+
+// Frames read straight into a chunk made for many rows (its columns from one block), after rows
+// gathered there, with texts that grow longer than the block has room for: every value reads back.
+TEST(RecordStore, FramesReadIntoAChunkMadeForManyRowsReadBackWhole)
+{
+    const qsizetype frame = 2000, rows = 40000;
+    RowChunk big(kGatherFields);
+    big.AppendRows(GatherFrame(0, frame), rows);
+    const QString longText(1000, QChar(0x416));
+    PacketMsg head;
+    qsizetype at = frame;
+    for (qsizetype n : {qsizetype(1), qsizetype(63), frame, qsizetype(5000), frame}) {
+        ASSERT_TRUE(DecodePacket(GatherPayload(at, n), head, big)) << at;
+        at += n;
+    }
+    // then rows whose texts outgrow the pools reserved at the units of the first frame
+    PacketWriter w(1, kGatherFields);
+    for (qsizetype r = at; r < at + frame; ++r) {
+        w.BeginRow();
+        Row row = GatherRow(r);
+        row[4] = longText + QString::number(r);
+        for (const QVariant &v : row)
+            w.PutValue(v);
+        w.EndRow();
+    }
+    ASSERT_TRUE(DecodePacket(w.Finish(false, true), head, big));
+    ASSERT_EQ(big.Size(), at + frame);
+    ASSERT_EQ(big.Capacity(), rows);
+    for (qsizetype r = 0; r < big.Size(); ++r) {
+        Row want = GatherRow(r);
+        if (r >= at)
+            want[4] = longText + QString::number(r);
+        for (int f = 0; f < kGatherFields.size(); ++f) {
+            const QVariant v = want[f].isNull() ? QVariant() : CoerceToField(want[f], kGatherFields[f].type);
+            ASSERT_EQ(big.Value(r, f).isNull(), v.isNull()) << r << ' ' << f;
+            ASSERT_EQ(big.Value(r, f), v) << r << ' ' << f;
         }
     }
 }

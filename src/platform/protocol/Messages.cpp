@@ -642,12 +642,15 @@ bool DecodePacket(const QByteArray &p, PacketMsg &m, RowChunk &rows)
         // Every row takes at least its null bitmap: refuse counts the payload cannot hold.
         if (qint64(n) * ((m.fields.size() + 7) / 8) > s.device()->bytesAvailable())
             return false;
-        if (rows.Size() == 0)
+        // A chunk begun by this frame is reserved for it; one that holds rows already has its
+        // room, and its text pools grow as vectors do.
+        const bool begun = rows.Size() == 0;
+        if (begun)
             rows.Reserve(n);
         const qint64 payload = s.device()->bytesAvailable();
         RowReader in(s);
         for (qint32 i = 0; i < n; ++i) {
-            if (i == 256)
+            if (i == 256 && begun)
                 rows.ReserveTexts(rows.Size() + n - i, qsizetype(payload / 2));
             if (!ReadRowInto(in, rows))
                 return false;

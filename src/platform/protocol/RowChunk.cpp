@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 
@@ -154,6 +155,24 @@ constexpr size_t kTextSlots = 1024;      // a power of two
 constexpr qsizetype kLongestShared = 64; // longer texts are seldom repeated
 constexpr int kTrial = 512;              // texts looked up before a column may give up
 
+// A hash of a text's bytes, taken eight at a time.
+quint64 TextHash(const char *p, qsizetype bytes)
+{
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(bytes) * kMul;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p + i, size_t(bytes - i));
+    h = (h ^ w) * kMul;
+    return h ^ (h >> 32);
+}
+
 bool SameText(const char16_t *c, const char *bigEndian, qsizetype units)
 {
     for (qsizetype i = 0; i < units; ++i)
@@ -177,9 +196,7 @@ void RowChunk::AddText(int field, const char *bigEndian, qsizetype units)
     TextIndex &ix = *c.index;
     size_t empty = kTextSlots;
     if (!ix.off && units <= kLongestShared) {
-        quint64 h = 14695981039346656037ull;
-        for (qsizetype i = 0; i < units * 2; ++i)
-            h = (h ^ uchar(bigEndian[i])) * 1099511628211ull;
+        const quint64 h = TextHash(bigEndian, units * 2);
         ++ix.seen;
         for (size_t probe = 0, k = size_t(h) & (kTextSlots - 1); probe < 8; ++probe, k = (k + 1) & (kTextSlots - 1)) {
             const quint32 slot = ix.table[k];
