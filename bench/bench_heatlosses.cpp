@@ -75,10 +75,18 @@ void BM_CalcEveryGeneratedSource(benchmark::State &state)
     TEverySourceBackend oneByOne;
     oneByOne.Sources = s.Backend.Sources;
     oneByOne.OneByOne = true;
-    TTPSvCalculator calc(state.range(0) ? static_cast<TTPSvBackend &>(oneByOne) : s.Backend);
+    TTPSvCalculator calc(state.range(0) == 1 ? static_cast<TTPSvBackend &>(oneByOne) : s.Backend);
     calc.istoksFilter = ifSelect;
+    const QString change = QStringLiteral("UPDATE Uchastki SET Dlina = Dlina * ? WHERE IdObject = 1 AND Id = (SELECT MIN(Id) FROM Schem "
+                                          "WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1)");
     double total = 0;
     for (auto _ : state) {
+        if (state.range(0) == 2) {
+            state.PauseTiming();
+            s.Srv->Exec(change, {2.0});
+            s.Srv->Exec(change, {0.5});
+            state.ResumeTiming();
+        }
         calc.Calc();
         total = 0;
         for (const TTPIstItemRec &ist : calc.istoks)
@@ -91,8 +99,10 @@ void BM_CalcEveryGeneratedSource(benchmark::State &state)
     state.counters["sources"] = double(calc.istoks.size());
     state.counters["Quch_Gcal"] = total / 1000;
 }
-// Argument 1: the reads and loss calls source by source.
-BENCHMARK(BM_CalcEveryGeneratedSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 1: the reads and loss calls source by source. Argument 2: as 0, each run the first after
+// a change of the network (a section made twice as long and back), which every kept read of it
+// follows.
+BENCHMARK(BM_CalcEveryGeneratedSource)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: per source and pass, the section rows by one plain query, summed by laying and
 // spread over twelve periods and the annual row.

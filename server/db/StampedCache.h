@@ -80,17 +80,25 @@ inline qint64 NetworkStamp(SqlDb &db)
     return db.Scalar(QStringLiteral("SELECT Stamp FROM NetworkStamp WHERE Id = 1")).toLongLong();
 }
 
+// The stamp of the sections' loss card data (LossCardStamp): a new value after every change of
+// the columns the heat-loss computations read of the sections and their books.
+inline qint64 LossCardStamp(SqlDb &db)
+{
+    return db.Scalar(QStringLiteral("SELECT Stamp FROM LossCardStamp WHERE Id = 1")).toLongLong();
+}
+
 // A value computed from the network tables alone (Schem, Uchastki, UchInfo, Zadvizhki), one for
 // every connection of the process while the network stamp is the one it was made at: writes to
 // other tables (results, loss rows), by this server or another process, keep it. Inside a
 // transaction a kept value is used but none is kept: the transaction's own changes may yet be
-// rolled back.
-template <class Key, class Value> class TNetworkCache
+// rolled back. Stamp: the stamp of the tables the value reads (LossCardStamp for the sections'
+// loss card data).
+template <class Key, class Value, qint64 (*Stamp)(SqlDb &) = NetworkStamp> class TNetworkCache
 {
 public:
     template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const Key &key, Make &&make)
     {
-        const qint64 stamp = NetworkStamp(db);
+        const qint64 stamp = Stamp(db);
         {
             std::lock_guard lock(fMutex);
             for (const TSlot &s : fSlots)
@@ -133,19 +141,19 @@ public:
 
     template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const std::pair<int, int> &network, const Key &key, Make &&make)
     {
-        const auto map = TNetworkCache<std::pair<int, int>, TMap>::Get(db, network, [] { return TMap{std::make_shared<TShared>()}; });
+        const auto map = Map(db, network);
+        if (auto kept = Kept(*map, key))
+            return kept;
         TShared &shared = *map->shared;
-        {
-            std::lock_guard lock(shared.mutex);
-            if (const auto it = shared.values.find(key); it != shared.values.end())
-                return it->second;
-        }
         auto value = std::make_shared<const Value>(make());
         std::lock_guard lock(shared.mutex);
         if (shared.values.size() >= kMaxKeys)
             return value;
         return shared.values.emplace(key, value).first->second;
     }
+
+    // The value kept for key while the network is unchanged; null when none is.
+    static std::shared_ptr<const Value> Find(SqlDb &db, const std::pair<int, int> &network, const Key &key) { return Kept(*Map(db, network), key); }
 
 private:
     struct TShared
@@ -157,5 +165,15 @@ private:
     {
         std::shared_ptr<TShared> shared;
     };
+    static std::shared_ptr<const TMap> Map(SqlDb &db, const std::pair<int, int> &network)
+    {
+        return TNetworkCache<std::pair<int, int>, TMap>::Get(db, network, [] { return TMap{std::make_shared<TShared>()}; });
+    }
+    static std::shared_ptr<const Value> Kept(const TMap &map, const Key &key)
+    {
+        std::lock_guard lock(map.shared->mutex);
+        const auto it = map.shared->values.find(key);
+        return it == map.shared->values.end() ? nullptr : it->second;
+    }
 };
 

@@ -219,6 +219,8 @@ TSourceWalk MakeSourceWalk(const THeatNet &n, int idIstok)
 // caller names is made each time.
 std::shared_ptr<const TSourceWalk> SourceWalk(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
+    if (auto kept = TNetworkCacheMap<int, TSourceWalk>::Find(db, {idObject, idNetwork}, idIstok))
+        return kept;
     const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
     const int t = netRows->tip.value(idIstok);
     if (t != kTipKotel && t != kTipCTP)

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -222,6 +223,17 @@ QVariant GetFullPotrRashod(MethodContext &c)
 
 } // namespace
 
+const TLossSectionRow *TNormCallCache::Row(int idNetwork, int id) const
+{
+    if (const auto net = networks.find(idNetwork); net != networks.end()) {
+        const auto at = net->second->at.constFind(id);
+        if (at != net->second->at.constEnd())
+            return &net->second->rows[size_t(*at)];
+    }
+    const auto row = rows.constFind(id);
+    return row == rows.constEnd() ? nullptr : &*row;
+}
+
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
                      const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept)
 {
@@ -245,15 +257,17 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
     auto walked = call.pipes.find({idIstok, idNetwork});
     if (walked == call.pipes.end()) {
         std::vector<int> pipes = SourcePipes(db, idObject, idIstok, idNetwork), missing;
-        for (int id : pipes)
-            if (!call.rows.contains(id))
-                missing.push_back(id);
-        for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, missing))
-            call.rows.insert(r.id, std::move(r));
+        // A layer whose rows the call holds whole has every section walked in it.
+        if (!call.networks.count(idNetwork))
+            for (int id : pipes)
+                if (!call.rows.contains(id))
+                    missing.push_back(id);
+        if (!missing.empty())
+            for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, missing))
+                call.rows.insert(r.id, std::move(r));
         walked = call.pipes.emplace(std::pair{idIstok, idNetwork}, std::move(pipes)).first;
     }
     const std::vector<int> &sourcePipes = walked->second;
-    const QHash<int, TLossSectionRow> &rows = call.rows;
     if (withRashod && !call.flows) {
         QHash<int, std::pair<double, double>> &read = call.flows.emplace();
         SqlQuery q(db, QStringLiteral("SELECT Id, IFNULL(RashodP, 0), IFNULL(RashodO, 0) FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
@@ -264,8 +278,8 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
     static const QHash<int, std::pair<double, double>> kNoFlows;
     const QHash<int, std::pair<double, double>> &flows = call.flows ? *call.flows : kNoFlows;
     for (int id : sourcePipes) {
-        const auto row = rows.constFind(id);
-        if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
+        const TLossSectionRow *row = call.Row(idNetwork, id);
+        if (!row || (!selected.isEmpty() && !selected.contains(id)))
             continue;
         TLossSection s = row->s;
         s.line[0].tau = p.TemperP;
@@ -546,18 +560,14 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
 constexpr int kMaxBatchItems = 20000;
 
 // The stored values of sections that the sums' rows read beside the computed losses, read with
-// the sections' rows (?3 the user): the caller's stored values with their stamp (none when no
-// row), the shared ones with theirs, and the pass each section counts in.
-TLossRowsExtra SumsStoredFields(int user)
+// the sections' rows: the shared ones with their stamp, and the pass each section counts in.
+TLossRowsExtra SumsStoredFields()
 {
     const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
     TLossRowsExtra extra;
     extra.fields = QStringLiteral("s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
-                                  "n.Id IS NOT NULL, n.Stamp, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %2, "
-                                  "IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2")
+                                  "IFNULL(p.NormTeploPoteriP, 0) * %2, IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2")
                        .arg(uchType, kSharedHours);
-    extra.joins = QStringLiteral("LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?3 AND n.Id = s.Id");
-    extra.params = {user};
     return extra;
 }
 
@@ -585,15 +595,71 @@ qint32 SumsInt(const QVariant &v)
     return number && d == std::floor(d) && d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max() ? qint32(d) : 0;
 }
 
-// The stored values of one section (SumsStoredFields).
+// The stored values of one section (SumsStoredFields), as the answer gives them.
 struct TSumsStored
 {
     qint32 head[4] = {0, 0, 0, 0};
     double koefP = 0, koefO = 0;
-    bool hasOwn = false, ofPass[2] = {false, false};
-    double ownStamp = 0, sharedStamp = 0;
-    QVariant own[2], shared[2];
+    bool ofPass[2] = {false, false};
+    double shared[2] = {0, 0}, sharedStamp = 0;
 };
+
+// The rows of every section of a network with their stored values, in the same order.
+struct TSumsSections
+{
+    TLossSectionTable table;
+    std::vector<TSumsStored> stored;
+};
+
+std::atomic<qint64> gSumsSectionReads{0};
+
+TSumsSections ReadSumsSections(SqlDb &db, int idObject, int idNetwork)
+{
+    ++gSumsSectionReads;
+    TSumsSections out;
+    TLossRowsExtra extra = SumsStoredFields();
+    extra.read = [&out](const SqlQuery &q, int f, const TLossSectionRow &) {
+        TSumsStored &r = out.stored.emplace_back();
+        for (int i = 0; i < 4; ++i)
+            r.head[i] = SumsInt(q.Value(f + i));
+        r.koefP = SumsNumber(q.Value(f + 4));
+        r.koefO = SumsNumber(q.Value(f + 5));
+        r.shared[0] = SumsNumber(q.Value(f + 6)), r.shared[1] = SumsNumber(q.Value(f + 7));
+        r.sharedStamp = q.Value(f + 8).toDouble();
+        r.ofPass[0] = q.Value(f + 9).toInt() != 0, r.ofPass[1] = q.Value(f + 10).toInt() != 0;
+    };
+    out.table.rows = ReadLossSections(db, idObject, 0, idNetwork, &extra);
+    out.table.at.reserve(qsizetype(out.table.rows.size()));
+    for (size_t i = 0; i < out.table.rows.size(); ++i)
+        out.table.at.insert(out.table.rows[i].id, int(i));
+    return out;
+}
+
+// The network's rows with their stored values, kept while none of what they read has changed:
+// the losses a calculation writes (the users' own rows) are not among them.
+std::shared_ptr<const TSumsSections> KeptSumsSections(SqlDb &db, int idObject, int idNetwork)
+{
+    return TNetworkCache<std::pair<int, int>, TSumsSections, LossCardStamp>::Get(db, {idObject, idNetwork},
+                                                                                 [&] { return ReadSumsSections(db, idObject, idNetwork); });
+}
+
+// The caller's own stored losses of a section and their stamp.
+struct TOwnLoss
+{
+    double q[2] = {0, 0};
+    double stamp = 0;
+};
+
+// The caller's own stored losses in the object, by section.
+QHash<int, TOwnLoss> ReadOwnLosses(SqlDb &db, int idObject, int user)
+{
+    QHash<int, TOwnLoss> out;
+    SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO FROM UchNormPoteriUser WHERE IdObject = ? AND IdUser = ?"));
+    q.BindAll({idObject, user});
+    while (q.Next())
+        out.insert(q.Value(0).toInt(), {{SumsNumber(q.Value(2)), SumsNumber(q.Value(3))}, q.Value(1).toDouble()});
+    return out;
+}
 
 // What the call wrote of a section so far: its losses as stored and their stamp.
 struct TNormWritten
@@ -623,38 +689,22 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
     QDataStream answer(&bytes, QIODevice::WriteOnly);
     answer.setVersion(QDataStream::Qt_6_0);
     answer << quint32(items.size());
+    // Every item's sections walked first, their rows those the layer keeps.
     TNormCallCache kept;
-    std::vector<int> all;
+    std::map<int, std::shared_ptr<const TSumsSections>> networks;
     for (const QJsonValue &v : items) {
         const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
         if (kept.pipes.count(key))
             continue;
-        std::vector<int> pipes = SourcePipes(db, idObject, key.first, key.second);
-        all.insert(all.end(), pipes.begin(), pipes.end());
-        kept.pipes.emplace(key, std::move(pipes));
+        kept.pipes.emplace(key, SourcePipes(db, idObject, key.first, key.second));
+        if (!networks.count(key.second)) {
+            const auto net = KeptSumsSections(db, idObject, key.second);
+            networks.emplace(key.second, net);
+            kept.networks.emplace(key.second, std::shared_ptr<const TLossSectionTable>(net, &net->table));
+        }
     }
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    // The sections' rows and their stored values in one read.
-    QHash<int, TSumsStored> stored;
-    stored.reserve(qsizetype(all.size()));
-    TLossRowsExtra extra = SumsStoredFields(user);
-    extra.read = [&stored](const SqlQuery &q, int f, const TLossSectionRow &row) {
-        TSumsStored &r = stored[row.id];
-        for (int i = 0; i < 4; ++i)
-            r.head[i] = SumsInt(q.Value(f + i));
-        r.koefP = SumsNumber(q.Value(f + 4));
-        r.koefO = SumsNumber(q.Value(f + 5));
-        r.hasOwn = q.Value(f + 6).toInt() != 0;
-        r.ownStamp = q.Value(f + 7).toDouble();
-        r.own[0] = q.Value(f + 8), r.own[1] = q.Value(f + 9);
-        r.shared[0] = q.Value(f + 10), r.shared[1] = q.Value(f + 11);
-        r.sharedStamp = q.Value(f + 12).toDouble();
-        r.ofPass[0] = q.Value(f + 13).toInt() != 0, r.ofPass[1] = q.Value(f + 14).toInt() != 0;
-    };
-    kept.rows.reserve(qsizetype(all.size()));
-    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, all, &extra))
-        kept.rows.insert(r.id, std::move(r));
+    // The caller's own stored losses, read when a section's are not computed in the call.
+    std::optional<QHash<int, TOwnLoss>> own;
     // Every item's passes, kept for the write at the end.
     std::vector<std::vector<TNormPass>> computedAll;
     computedAll.reserve(size_t(items.size()));
@@ -690,6 +740,7 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
         // The item's sections in id order, once each.
         std::vector<int> ids;
         QHash<int, std::pair<double, double>> fresh;
+        const TSumsSections &net = *networks.at(idNetwork);
         for (size_t k = 0; k < computed.size(); ++k) {
             const TNormPass &pass = computed[k];
             ++passCount;
@@ -709,25 +760,28 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
             std::vector<const TSumsStored *> rows;
             std::vector<std::array<double, 2>> norms;
             for (int id : ids) {
-                const auto sr = stored.constFind(id);
-                if (sr == stored.constEnd() || !sr->ofPass[k])
+                const auto at = net.table.at.constFind(id);
+                if (at == net.table.at.constEnd() || !net.stored[size_t(*at)].ofPass[k])
                     continue;
-                const TSumsStored &r = *sr;
+                const TSumsStored &r = net.stored[size_t(*at)];
                 std::array<double, 2> &norm = norms.emplace_back();
                 rows.push_back(&r);
                 const auto f = fresh.constFind(id);
                 if (f != fresh.constEnd()) {
                     const bool freshNewer = stamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : SumsNumber(r.shared[l]);
+                        norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : r.shared[l];
                 } else if (const auto w = written.constFind(id); w != written.constEnd()) {
                     const bool ownNewer = w->stamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? SumsNumber(w->q[l]) : SumsNumber(r.shared[l]);
+                        norm[l] = ownNewer ? SumsNumber(w->q[l]) : r.shared[l];
                 } else {
-                    const bool ownNewer = r.hasOwn && r.ownStamp >= r.sharedStamp;
+                    if (!own)
+                        own = ReadOwnLosses(db, idObject, user);
+                    const auto o = own->constFind(id);
+                    const bool ownNewer = o != own->constEnd() && o->stamp >= r.sharedStamp;
                     for (int l = 0; l < 2; ++l)
-                        norm[l] = SumsNumber(ownNewer ? r.own[l] : r.shared[l]);
+                        norm[l] = ownNewer ? o->q[l] : r.shared[l];
                 }
             }
             passes << quint32(rows.size());
@@ -755,6 +809,11 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
 }
 
 } // namespace
+
+qint64 LossSectionTableReads()
+{
+    return gSumsSectionReads;
+}
 
 QJsonValue JsonCell(const QVariant &v, bool text)
 {

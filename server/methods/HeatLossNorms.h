@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QVariant>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -32,22 +33,35 @@ struct TNormSectionLoss
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
 // The normative tables found by laying, year and hours (none: no table), kept over one call.
 using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
+// The rows of every section of a network in id order, found by id.
+struct TLossSectionTable
+{
+    std::vector<TLossSectionRow> rows;
+    QHash<int, int> at;  // a section's place in rows
+};
 // What a call keeps over its sources and passes (nothing it reads changes within the call): the
-// tables found, the sections walked from a source in a layer, the rows read of them, the
-// sources' operating hours by layer and the caller's last flows.
+// tables found, the sections walked from a source in a layer, the rows of them (of the layers
+// whose rows it holds whole, else read by the call), the sources' operating hours by layer and
+// the caller's last flows.
 struct TNormCallCache
 {
     TNormTableCache tables;
     std::map<std::pair<int, int>, std::vector<int>> pipes;
+    std::map<int, std::shared_ptr<const TLossSectionTable>> networks;
     QHash<int, TLossSectionRow> rows;
     std::map<std::pair<int, int>, QVariant> hours;  // null: no record with hours
     std::optional<QHash<int, std::pair<double, double>>> flows;
+    // The row of a section walked in the layer; null when it has none.
+    const TLossSectionRow *Row(int idNetwork, int id) const;
     void DropSections()
     {
         pipes.clear();
         rows.clear();
     }
 };
+// How many times the server has read a network's section rows for the calculator's loss calls
+// (tests).
+qint64 LossSectionTableReads();
 // kept: what is kept over the call (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
                      const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept = nullptr);

@@ -137,9 +137,9 @@ std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, QV
 
 } // namespace
 
-std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork)
+std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork, const TLossRowsExtra *extra)
 {
-    return LossSectionRows(db, QStringLiteral("(?2 = 0 OR s.Id = ?2) AND (?2 <> 0 OR s.IdNetwork = ?3)"), {idObject, id, idNetwork});
+    return LossSectionRows(db, QStringLiteral("(?2 = 0 OR s.Id = ?2) AND (?2 <> 0 OR s.IdNetwork = ?3)"), {idObject, id, idNetwork}, extra);
 }
 
 std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids, const TLossRowsExtra *extra)

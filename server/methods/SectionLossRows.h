@@ -25,18 +25,19 @@ struct TLossSectionRow
     QVariant grunt;       // the network type's ground temperature; null: none
 };
 
-// Section id (not 0) of the object, or every section of network idNetwork (id 0); none for an
-// unknown id.
-std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork);
 // Fields read beside a section's row in the same query: `fields` (over the query's tables s
-// Schem, u Uchastki, i UchInfo, p UchPoteri and those of `joins`, with ?3 on the first of
-// `params`, ...) handed to `read` with the row and the index of their first column.
+// Schem, u Uchastki, i UchInfo, p UchPoteri and those of `joins`, with the first of `params` on
+// the first number after the read's own: ?3 for ReadLossSectionsOf, ?4 for ReadLossSections)
+// handed to `read` with the row and the index of their first column.
 struct TLossRowsExtra
 {
     QString fields, joins;
     QVariantList params;
     std::function<void(const SqlQuery &q, int first, const TLossSectionRow &row)> read;
 };
+// Section id (not 0) of the object, or every section of network idNetwork (id 0), in id order;
+// none for an unknown id.
+std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork, const TLossRowsExtra *extra = nullptr);
 // The rows of the listed sections.
 std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids, const TLossRowsExtra *extra = nullptr);
 

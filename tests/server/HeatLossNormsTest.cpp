@@ -6,6 +6,7 @@
 #include "ServerTestKit.h"
 #include "heatlosses/TPSvBackend.h"
 #include "methods/HeatCalc.h"
+#include "methods/HeatLossNorms.h"
 #include "methods/SectionLossRows.h"
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
@@ -80,6 +81,67 @@ struct NormLosses : ::testing::Test
         for (const QString &id : srv.Scalar(QStringLiteral("SELECT group_concat(Id) FROM UchNormPoteriUser")).toString().split(u',', Qt::SkipEmptyParts))
             ids.insert(id.toInt());
         return ids;
+    }
+    // The answer of the calculator's loss call as the client reads it (rows cut to the sums'
+    // eight fields, the full rows' JSON and the sums' binary alike) or the fault, and its rows.
+    std::pair<QString, int> LossAnswer(const QString &request, bool sumsOnly)
+    {
+        const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, 0, 0, QString(), request, 11});
+        QStringList answer;
+        int rows = 0;
+        const auto row = [&answer, &rows](const int (&head)[4], const double (&values)[4]) {
+            answer << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8")
+                          .arg(head[0])
+                          .arg(head[1])
+                          .arg(head[2])
+                          .arg(head[3])
+                          .arg(values[0], 0, 'g', 17)
+                          .arg(values[1], 0, 'g', 17)
+                          .arg(values[2], 0, 'g', 17)
+                          .arg(values[3], 0, 'g', 17);
+            ++rows;
+        };
+        if (!o.fault && sumsOnly) {
+            QDataStream in(o.result.toByteArray());
+            in.setVersion(QDataStream::Qt_6_0);
+            quint32 count = 0;
+            in >> count;
+            for (quint32 i = 0; i < count; ++i) {
+                bool failed = false;
+                QString error;
+                quint32 passes = 0;
+                in >> failed >> error >> passes;
+                answer << (failed ? QStringLiteral("error ") + error : QStringLiteral("item"));
+                for (quint32 k = 0; k < passes; ++k) {
+                    qint32 code = 0;
+                    quint32 n = 0;
+                    in >> code >> n;
+                    answer << QStringLiteral(" code %1").arg(code);
+                    for (quint32 j = 0; j < n; ++j) {
+                        int head[4];
+                        double values[4];
+                        in >> head[0] >> head[1] >> head[2] >> head[3] >> values[0] >> values[1] >> values[2] >> values[3];
+                        row(head, values);
+                    }
+                }
+            }
+            EXPECT_EQ(in.status(), QDataStream::Ok);
+            EXPECT_TRUE(in.atEnd());
+        } else if (!o.fault) {
+            for (const QJsonValue &item : QJsonDocument::fromJson(o.result.toString().toUtf8()).array()) {
+                const QJsonObject io = item.toObject();
+                answer << (io.contains(QStringLiteral("Error")) ? QStringLiteral("error ") + io.value(QStringLiteral("Error")).toString() : QStringLiteral("item"));
+                for (const QJsonValue &pass : io.value(QStringLiteral("Passes")).toArray()) {
+                    answer << QStringLiteral(" code %1").arg(pass[QStringLiteral("Code")].toInt());
+                    for (const QJsonValue &r : pass[QStringLiteral("Rows")].toArray()) {
+                        const QJsonArray f = r.toArray();
+                        row({f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt()},
+                            {f.at(4).toDouble(), f.at(5).toDouble(), f.at(6).toDouble(), f.at(7).toDouble()});
+                    }
+                }
+            }
+        }
+        return {o.fault ? QStringLiteral("fault: ") + o.text : answer.join(QLatin1Char('\n')), rows};
     }
 };
 
@@ -699,8 +761,7 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
         {"a bad second pass", true, {{boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}, {ctp, params({Request(90, 50)})}}},
         {"a bad second pass fails the call", false, {{ctp, params({Request(90, 50)})}, {boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}}},
     };
-    // The answer as the client reads it (rows cut to the sums' eight fields, the full rows' JSON
-    // and the sums' binary alike) or the fault, and the stored rows but their stamps.
+    // The answer (LossAnswer) and the stored rows but their stamps.
     const auto run = [&](const TCase &c, bool sumsOnly) {
         prepare();
         QJsonArray items;
@@ -709,67 +770,13 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
         const QString request = QString::fromUtf8(
             QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), c.stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), items}})
                 .toJson(QJsonDocument::Compact));
-        const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, 0, 0, QString(), request, 11});
-        QStringList answer;
-        int rows = 0;
-        const auto row = [&answer, &rows](const int (&head)[4], const double (&values)[4]) {
-            answer << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8")
-                          .arg(head[0])
-                          .arg(head[1])
-                          .arg(head[2])
-                          .arg(head[3])
-                          .arg(values[0], 0, 'g', 17)
-                          .arg(values[1], 0, 'g', 17)
-                          .arg(values[2], 0, 'g', 17)
-                          .arg(values[3], 0, 'g', 17);
-            ++rows;
-        };
-        if (!o.fault && sumsOnly) {
-            QDataStream in(o.result.toByteArray());
-            in.setVersion(QDataStream::Qt_6_0);
-            quint32 count = 0;
-            in >> count;
-            for (quint32 i = 0; i < count; ++i) {
-                bool failed = false;
-                QString error;
-                quint32 passes = 0;
-                in >> failed >> error >> passes;
-                answer << (failed ? QStringLiteral("error ") + error : QStringLiteral("item"));
-                for (quint32 k = 0; k < passes; ++k) {
-                    qint32 code = 0;
-                    quint32 n = 0;
-                    in >> code >> n;
-                    answer << QStringLiteral(" code %1").arg(code);
-                    for (quint32 j = 0; j < n; ++j) {
-                        int head[4];
-                        double values[4];
-                        in >> head[0] >> head[1] >> head[2] >> head[3] >> values[0] >> values[1] >> values[2] >> values[3];
-                        row(head, values);
-                    }
-                }
-            }
-            EXPECT_EQ(in.status(), QDataStream::Ok);
-            EXPECT_TRUE(in.atEnd());
-        } else if (!o.fault) {
-            for (const QJsonValue &item : QJsonDocument::fromJson(o.result.toString().toUtf8()).array()) {
-                const QJsonObject io = item.toObject();
-                answer << (io.contains(QStringLiteral("Error")) ? QStringLiteral("error ") + io.value(QStringLiteral("Error")).toString() : QStringLiteral("item"));
-                for (const QJsonValue &pass : io.value(QStringLiteral("Passes")).toArray()) {
-                    answer << QStringLiteral(" code %1").arg(pass[QStringLiteral("Code")].toInt());
-                    for (const QJsonValue &r : pass[QStringLiteral("Rows")].toArray()) {
-                        const QJsonArray f = r.toArray();
-                        row({f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt()},
-                            {f.at(4).toDouble(), f.at(5).toDouble(), f.at(6).toDouble(), f.at(7).toDouble()});
-                    }
-                }
-            }
-        }
+        const auto [answer, rows] = LossAnswer(request, sumsOnly);
         const QString stored = srv.Scalar(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT IdUser || ':' || Id || ':' || quote(NormTeploPoteriP) || ':' || "
                                                          "quote(NormTeploPoteriO) || ':' || quote(TempP) || ':' || quote(TempO) || ':' || Code || ':' || "
                                                          "(Stamp > ?1) AS x FROM UchNormPoteriUser ORDER BY IdUser, Id)"),
                                           {now})
                                    .toString();
-        return std::tuple(o.fault ? QStringLiteral("fault: ") + o.text : answer.join(QLatin1Char('\n')), stored, rows);
+        return std::tuple(answer, stored, rows);
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -821,6 +828,56 @@ db.commit()
     EXPECT_FALSE(without.count(pipe));
     EXPECT_TRUE(std::includes(all.begin(), all.end(), without.begin(), without.end()));
     EXPECT_EQ(HeatNetReads(), reads + 2);
+}
+
+// The section rows a loss call keeps of a network are read once while the calls write only their
+// own loss rows, and once more after a change of anything they read by another connection: the
+// sums' answer stays the answer of the full rows, read from the tables.
+TEST_F(NormLosses, TheKeptSectionRowsOfANetworkFollowEveryChangeOfWhatTheyRead)
+{
+    const auto call = [&](bool sumsOnly) {
+        return LossAnswer(QStringLiteral("{\"StopAtCode\":true,\"SumsOnly\":%1,\"Items\":[{\"IdIstok\":%2,\"IdNetwork\":1,\"Params\":[%3,%4]}]}")
+                              .arg(sumsOnly ? QStringLiteral("true") : QStringLiteral("false"))
+                              .arg(boiler)
+                              .arg(Request(90, 50), Request(80, 45)),
+                          sumsOnly);
+    };
+    const auto same = [&] {
+        const auto sums = call(true);
+        EXPECT_GT(sums.second, 5) << sums.first.toStdString();
+        EXPECT_EQ(sums, call(false));
+    };
+    same();
+    const qint64 reads = LossSectionTableReads();
+    same();
+    EXPECT_EQ(LossSectionTableReads(), reads);
+    const QString sections = QStringLiteral("(SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1)");
+    const struct
+    {
+        const char *name, *sql;
+    } changes[] = {
+        {"a coefficient", "UPDATE UchPoteri SET KoefNormPoteriP = 1.3 WHERE IdObject = 1 AND Id IN %1"},
+        {"a fittings share", "UPDATE UchPoteri SET P_Armatura = 0.45 WHERE IdObject = 1 AND Id IN %1"},
+        {"the laying", "UPDATE UchInfo SET ProklType = CASE ProklType WHEN 1 THEN 2 ELSE 1 END WHERE IdObject = 1 AND Id IN %1"},
+        {"the mode", "UPDATE Uchastki SET UchType = CASE IFNULL(UchType, 0) WHEN 2 THEN 1 ELSE 2 END WHERE IdObject = 1 AND Id IN %1"},
+        {"the laying year", "UPDATE Uchastki SET DataVvoda = '1950-06-01' WHERE IdObject = 1 AND Id IN %1"},
+        {"the supply line's length", "UPDATE Uchastki SET DlinaP = 123.5 WHERE IdObject = 1 AND Id IN %1"},
+        {"the owner", "UPDATE UchInfo SET IdPrin = 7 WHERE IdObject = 1 AND Id IN %1"},
+        {"a diameter record", "UPDATE Diametrs SET DiamU = DiamU + 25"},
+        {"an insulation", "UPDATE Isolations SET Koef = Koef * 2"},
+        {"the network type's ground", "UPDATE NetworkTypes SET TempGrunt = IFNULL(TempGrunt, 0) + 3"},
+        {"a section's loss card row deleted", "DELETE FROM UchPoteri WHERE IdObject = 1 AND Id = (SELECT MAX(Id) FROM %1)"},
+        // Last: from here the shared values stand for the computed ones.
+        {"shared losses newer than the run", "UPDATE UchPoteri SET NormTeploPoteriP = 9.5, NormStamp = julianday('now') + 10 WHERE IdObject = 1 AND Id IN %1"},
+    };
+    qint64 expected = reads;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QString::fromUtf8(c.sql);
+        srv.Exec(sql.contains(QStringLiteral("%1")) ? sql.arg(sections) : sql);
+        same();
+        EXPECT_EQ(LossSectionTableReads(), ++expected);
+    }
 }
 
 // A section changed through its card between two loss calls: the second call walks the changed
