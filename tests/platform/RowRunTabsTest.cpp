@@ -10,7 +10,7 @@
 
 namespace {
 
-QImage Shown(QTabWidget &Tabs, const QSize &Size, QTabWidget::TabPosition Position, bool Document)
+QImage ShownTabs(QTabWidget &Tabs, const QSize &Size, QTabWidget::TabPosition Position, bool Document)
 {
     Tabs.setTabPosition(Position);
     Tabs.setDocumentMode(Document);
@@ -24,7 +24,7 @@ QImage Shown(QTabWidget &Tabs, const QSize &Size, QTabWidget::TabPosition Positi
     return Tabs.grab().toImage();
 }
 
-void Figures(QPainter &P)
+void FramesAndLines(QPainter &P)
 {
     P.fillRect(QRect(5, 5, 150, 400), QColor(240, 240, 240));
     P.setPen(QColor(255, 255, 255, 30));
@@ -58,8 +58,8 @@ TEST(RowRunTabs, AFramePaintedInRunsOfRowsIsTheFramePaintedWhole)
         SCOPED_TRACE(c.name);
         QTabWidget whole;
         TRowRunTabWidget runs;
-        const QImage expected = Shown(whole, c.size, c.position, c.document);
-        EXPECT_EQ(Shown(runs, c.size, c.position, c.document), expected);
+        const QImage expected = ShownTabs(whole, c.size, c.position, c.document);
+        EXPECT_EQ(ShownTabs(runs, c.size, c.position, c.document), expected);
     }
 }
 
@@ -75,7 +75,7 @@ TEST(RowRunTabs, TranslucentFiguresPaintedInRunsAreThoseOfOnePaintAndTheClipIsKe
             QPainter p(&whole);
             if (clipped)
                 p.setClipRegion(ownClip);
-            Figures(p);
+            FramesAndLines(p);
         }
         QPainter p(&runs);
         if (clipped)
@@ -83,7 +83,7 @@ TEST(RowRunTabs, TranslucentFiguresPaintedInRunsAreThoseOfOnePaintAndTheClipIsKe
         int count = 0;
         PaintInRowRuns(p, runs.rect(), [&] {
             ++count;
-            Figures(p);
+            FramesAndLines(p);
         });
         EXPECT_GT(count, 1);
         EXPECT_EQ(p.hasClipping(), clipped);
