@@ -7,6 +7,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/KeptSizeCombo.h"
 #include "platform/MessageBox.h"
+#include "platform/RowRunTabs.h"
 #include "shell/AddressLinks.h"
 #include "shell/MainHooks.h"
 #include "shell/Globals.h"
@@ -242,7 +243,7 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     tools->addStretch();
     top->addLayout(tools);
 
-    PageControl = new QTabWidget(this);
+    PageControl = new TRowRunTabWidget(this);
     MainPage = new QWidget(PageControl);
     MainLayout = new QFormLayout(MainPage);
     NameEdit = new QLineEdit(MainPage);
