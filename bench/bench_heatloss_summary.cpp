@@ -3,7 +3,8 @@
 // generated source selected and every source's sections stored by its loss request: (a) `RefreshGrid` drawn once, beside a plain
 // QTreeView over a QStandardItemModel holding the same rows and texts; goals: within 2x and under
 // 3 s. (b) `UchProkladka` of every source through the client, one call a source and all in one
-// call, beside one plain SQLite query of the same rows per source on the server; goal: within 1.5x.
+// call, beside one plain SQLite query of the same rows per source on the server (on its own
+// connection, and on one mapping the file as its workers' do); goal: within 1.5x.
 #include "EverySourceLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
@@ -179,39 +180,56 @@ void BM_UchProkladkaAll(benchmark::State &state)
 }
 BENCHMARK(BM_UchProkladkaAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: one plain query per source of the same sections' stored values on the server.
+// One plain query per source of the same sections' stored values on db; the rows read.
+double FloorRead(SqlDb &db, const TSetup &s)
+{
+    double rows = 0, sink = 0;
+    SqlQuery q(db, QStringLiteral("SELECT s.Id, s.Cod, IFNULL(i.ProklType, 0), IFNULL(i.IdPrin, 0), IFNULL(p.NormTeploPoteriP, 0), "
+                                  "IFNULL(p.NormTeploPoteriO, 0), IFNULL(p.QRasP, 0), IFNULL(p.QRasO, 0), IFNULL(p.NormUtechP, 0), "
+                                  "IFNULL(p.NormUtechO, 0), IFNULL(p.NormUtechTP, 0), IFNULL(p.NormUtechTO, 0), u.DlinaP, u.DlinaO, "
+                                  "i.DiamP, i.DiamO, nu.Cod, ku.Cod "
+                                  "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                  "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                                  "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                                  "LEFT JOIN Schem nu ON nu.IdObject = u.IdObject AND nu.Id = abs(u.Nusel) "
+                                  "LEFT JOIN Schem ku ON ku.IdObject = u.IdObject AND ku.Id = abs(u.Kusel) "
+                                  "WHERE s.IdObject = 1 AND s.Id IN (SELECT value FROM json_each(?)) ORDER BY s.Id"));
+    for (const auto &[source, pipes] : s.SourcePipes) {
+        q.BindAll({pipes});
+        while (q.Next()) {
+            rows += 1;
+            sink += q.Value(4).toDouble() + q.Value(8).toDouble();
+        }
+        q.Reset();
+    }
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+// The floor: the plain queries on the server's own connection.
 void BM_UchProkladkaFloor(benchmark::State &state)
 {
     TSetup &s = Setup();
     double rows = 0;
-    for (auto _ : state) {
-        s.Srv->Run([&](ServerEngine &e) {
-            rows = 0;
-            double sink = 0;
-            SqlQuery q(e.Db(), QStringLiteral("SELECT s.Id, s.Cod, IFNULL(i.ProklType, 0), IFNULL(i.IdPrin, 0), IFNULL(p.NormTeploPoteriP, 0), "
-                                              "IFNULL(p.NormTeploPoteriO, 0), IFNULL(p.QRasP, 0), IFNULL(p.QRasO, 0), IFNULL(p.NormUtechP, 0), "
-                                              "IFNULL(p.NormUtechO, 0), IFNULL(p.NormUtechTP, 0), IFNULL(p.NormUtechTO, 0), u.DlinaP, u.DlinaO, "
-                                              "i.DiamP, i.DiamO, nu.Cod, ku.Cod "
-                                              "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                                              "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                                              "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
-                                              "LEFT JOIN Schem nu ON nu.IdObject = u.IdObject AND nu.Id = abs(u.Nusel) "
-                                              "LEFT JOIN Schem ku ON ku.IdObject = u.IdObject AND ku.Id = abs(u.Kusel) "
-                                              "WHERE s.IdObject = 1 AND s.Id IN (SELECT value FROM json_each(?)) ORDER BY s.Id"));
-            for (const auto &[source, pipes] : s.SourcePipes) {
-                q.BindAll({pipes});
-                while (q.Next()) {
-                    rows += 1;
-                    sink += q.Value(4).toDouble() + q.Value(8).toDouble();
-                }
-                q.Reset();
-            }
-            benchmark::DoNotOptimize(sink);
-        });
-    }
+    for (auto _ : state)
+        s.Srv->Run([&](ServerEngine &e) { rows = FloorRead(e.Db(), s); });
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_UchProkladkaFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same floor on a connection that maps the database file as the server's workers do.
+void BM_UchProkladkaFloorMapped(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    SqlDb db;
+    db.Open(s.Srv->DatabasePath());
+    db.SetMappedBytes(ServerEngine::kWorkerMappedBytes);
+    double rows = 0;
+    for (auto _ : state)
+        rows = FloorRead(db, s);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_UchProkladkaFloorMapped)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -17,10 +17,6 @@ Q_LOGGING_CATEGORY(lcServer, "vlserver")
 
 namespace {
 
-// A worker connection maps up to this much of the database file (address space, not memory: the
-// pages are the system's file cache).
-constexpr qint64 kWorkerMappedBytes = qint64(1) << 30;
-
 QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 // The database and its -wal/-shm files are readable by their owner only.

@@ -30,6 +30,10 @@ class ServerEngine : public QObject
 {
     Q_OBJECT
 public:
+    // A worker connection maps up to this much of the database file (address space, not memory:
+    // the pages are the system's file cache).
+    static constexpr qint64 kWorkerMappedBytes = qint64(1) << 30;
+
     explicit ServerEngine(const ServerConfig &config, QObject *parent = nullptr);
     ~ServerEngine() override;
 
