@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
+#include "methods/HeatLossNorms.h"
 #include <QCryptographicHash>
 #include <QThread>
 #include <QDir>
@@ -96,6 +97,7 @@ void ServerEngine::Start()
     try {
         fPool.Start(fConfig.databasePath, workers, [](SqlDb &db) {
             RegisterClientSqlFunctions(db.Handle());
+            RegisterLossSqlFunctions(db);
             // A worker waits for another's write rather than failing at once.
             db.SetBusyTimeout(5000);
             // The calls' reads take the pages of a database larger than the connection's cache
@@ -132,6 +134,7 @@ void ServerEngine::OpenDatabase()
     try {
         fDb.Open(path);
         RegisterClientSqlFunctions(fDb.Handle());
+        RegisterLossSqlFunctions(fDb);
     } catch (const SqlError &e) {
         const QString text = DbErrorText(e);
         if (e.Code() == SQLITE_CORRUPT)

@@ -87,6 +87,14 @@ inline qint64 LossCardStamp(SqlDb &db)
     return db.Scalar(QStringLiteral("SELECT Stamp FROM LossCardStamp WHERE Id = 1")).toLongLong();
 }
 
+// The stamp of what the loss summary reads of the sections' ends (NodeCardStamp): a new value
+// after every change of which elements end the sections, of their names, types and addresses,
+// of the consumers' subscriber numbers and of their systems' volumes.
+inline qint64 NodeCardStamp(SqlDb &db)
+{
+    return db.Scalar(QStringLiteral("SELECT Stamp FROM NodeCardStamp WHERE Id = 1")).toLongLong();
+}
+
 // A value computed from the network tables alone (Schem, Uchastki, UchInfo, Zadvizhki), one for
 // every connection of the process while the network stamp is the one it was made at: writes to
 // other tables (results, loss rows), by this server or another process, keep it. Inside a

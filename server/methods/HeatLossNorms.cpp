@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -436,6 +437,113 @@ QString SectionSysVolumeSql()
 
 namespace {
 
+// The values the rows give of an element at a section's end (PipeNodeFields in their order, then
+// the volume of its systems), for the elements that end some section of an object; texts UTF-8.
+struct TSectionEnd
+{
+    static constexpr int kTexts = 6;  // Cod, ShortCap, Number, Block, Structure, AbonNumber
+    qint64 tip = 0;
+    double sysVolume = 0;
+    std::array<QByteArray, kTexts> texts;
+    std::array<bool, kTexts> isNull{};
+};
+using TSectionEnds = QHash<qint64, TSectionEnd>;
+
+std::atomic<qint64> gSectionEndReads{0};
+
+TSectionEnds ReadSectionEnds(SqlDb &db, int idObject)
+{
+    ++gSectionEndReads;
+    // The joins and values of the rows' own read, over the distinct ends of the object's sections.
+    SqlQuery q(db, QStringLiteral("SELECT ku.Id, ku.Tip, ku.Cod, kust.ShortCap, kuh.Number, kuh.Block, kuh.Structure, kup.AbonNumber, %1 "
+                                  "FROM (SELECT ?1 AS IdObject) s CROSS JOIN (SELECT ?1 AS IdObject, abs(Nusel) AS Kusel FROM Uchastki "
+                                  "WHERE IdObject = ?1 AND Nusel <> 0 UNION SELECT ?1, abs(Kusel) FROM Uchastki WHERE IdObject = ?1 AND Kusel <> 0) u"
+                                  "%2 WHERE ku.Id IS NOT NULL")
+                       .arg(SectionSysVolumeSql(), PipeNodeJoin("Kusel", "ku")));
+    q.BindAll({idObject});
+    TSectionEnds ends;
+    while (q.Next()) {
+        TSectionEnd &e = ends[q.Value(0).toLongLong()];
+        e.tip = q.Value(1).toLongLong();
+        for (int i = 0; i < TSectionEnd::kTexts; ++i) {
+            const QVariant v = q.Value(2 + i);
+            e.isNull[i] = v.isNull();
+            e.texts[i] = v.toString().toUtf8();
+        }
+        e.sysVolume = q.Value(8).toDouble();
+    }
+    return ends;
+}
+
+// SectionEnd(IdObject, end, k): value k of the element at a section's end (the section's Nusel or
+// Kusel: 0 or NULL for none) as the rows' joins give it: 0 its id (0 when there is none), 1 type,
+// 2..7 the texts, 8 the volume of its systems (0 for none). The ends are kept per object over
+// their stamp, taken once per run of the statement.
+void SectionEndFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    using TKept = std::shared_ptr<const TSectionEnds>;
+    try {
+        auto *held = static_cast<TKept *>(sqlite3_get_auxdata(ctx, 0));
+        TKept kept;
+        if (!held) {
+            SqlDb &db = *static_cast<SqlDb *>(sqlite3_user_data(ctx));
+            const int idObject = sqlite3_value_int(argv[0]);
+            kept = TNetworkCache<int, TSectionEnds, NodeCardStamp>::Get(db, idObject, [&] { return ReadSectionEnds(db, idObject); });
+            sqlite3_set_auxdata(ctx, 0, new TKept(kept), [](void *p) { delete static_cast<TKept *>(p); });
+            held = &kept;
+        }
+        const int k = sqlite3_value_int(argv[2]);
+        const qint64 end = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : std::abs(sqlite3_value_int64(argv[1]));
+        const auto it = end == 0 ? (*held)->cend() : (*held)->constFind(end);
+        if (it == (*held)->cend()) {
+            if (k == 0)
+                sqlite3_result_int(ctx, 0);
+            else if (k == 8)
+                sqlite3_result_double(ctx, 0.0);
+            else
+                sqlite3_result_null(ctx);
+            return;
+        }
+        const TSectionEnd &e = it.value();
+        if (k == 0)
+            sqlite3_result_int64(ctx, it.key());
+        else if (k == 1)
+            sqlite3_result_int64(ctx, e.tip);
+        else if (k == 8)
+            sqlite3_result_double(ctx, e.sysVolume);
+        else if (k >= 2 && k < 2 + TSectionEnd::kTexts && !e.isNull[k - 2])
+            sqlite3_result_text(ctx, e.texts[k - 2].constData(), int(e.texts[k - 2].size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_null(ctx);
+    } catch (const std::exception &e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// PipeNodeFields of the end `column` of u through SectionEnd.
+QString KeptEndFields(const char *suffix, const char *column)
+{
+    static const char *const names[] = {"SchemID", "Tip", "Cod", "ShortCap", "Number", "Block", "Structure", "AbonNumber"};
+    QStringList out;
+    for (int k = 0; k < int(std::size(names)); ++k)
+        out << QStringLiteral("SectionEnd(?1, u.%1, %2) AS %3%4").arg(QLatin1String(column)).arg(k).arg(QLatin1String(names[k]), QLatin1String(suffix));
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+qint64 SectionEndReads()
+{
+    return gSectionEndReads;
+}
+
+void RegisterLossSqlFunctions(SqlDb &db)
+{
+    sqlite3_create_function_v2(db.Handle(), "SectionEnd", 3, SQLITE_UTF8, &db, SectionEndFunction, nullptr, nullptr, nullptr);
+}
+
+namespace {
+
 // The caller's rows where they are at least as new as the shared ones (n the caller's, p the
 // shared row).
 const QString kOwnNewer = QStringLiteral("(n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0))");
@@ -461,8 +569,9 @@ const QString kSumJoins = QStringLiteral(
 // The section rows of mode 10 and 11 over `sections`, a row source naming each section Id (and
 // the source IdIstok) in the object ?1; ?2 the user, ?4 the diameter kind. With no `order` the
 // rows come in the order of `sections`, which stays the outer loop: nothing is sorted, so the
-// first rows go out while the later ones are still read.
-QString SourceRowsSql(const QString &sections, const QString &order)
+// first rows go out while the later ones are still read. keptEnds: the values of the sections'
+// ends come from the ends kept per object (SectionEnd) rather than from their joins.
+QString SourceRowsSql(const QString &sections, const QString &order, bool keptEnds = false)
 {
     const QString &ownNewer = kOwnNewer, &hours = kSharedHours;
     const auto shared = [&](const char *f, const char *as, double factor) {
@@ -499,8 +608,11 @@ QString SourceRowsSql(const QString &sections, const QString &order)
                           "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
                           "LEFT JOIN Prin pr ON pr.Id = i.IdPrin"
                           "%10")
-        .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
-             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request,
+        .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"),
+             keptEnds ? KeptEndFields("_NU", "Nusel") : PipeNodeFields("_NU", "nu"),
+             keptEnds ? KeptEndFields("_KU", "Kusel") : PipeNodeFields("_KU", "ku"),
+             keptEnds ? QString() : PipeNodeJoin("Nusel", "nu"), keptEnds ? QString() : PipeNodeJoin("Kusel", "ku"),
+             keptEnds ? QStringLiteral("SectionEnd(?1, u.Kusel, 8)") : SectionSysVolumeSql(), request,
              kSumJoins.arg(sections, order.isEmpty() ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN")),
              order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order);
 }
@@ -544,7 +656,7 @@ QVariant NormSourcesRows(MethodContext &c)
         }
     }
     pairs += ']';
-    c.Position(kDop, SourceRowsSql(QStringLiteral("(SELECT value >> 32 AS IdIstok, value & 4294967295 AS Id FROM json_each(?3)) sp"), QString()),
+    c.Position(kDop, SourceRowsSql(QStringLiteral("(SELECT value >> 32 AS IdIstok, value & 4294967295 AS Id FROM json_each(?3)) sp"), QString(), true),
                {idObject, user, QString::fromLatin1(pairs), IspDiamArg(c)});
     return QVariant();
 }

@@ -69,6 +69,11 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
 // Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
 // 15 per Gcal/h of either ventilation.
 QString SectionSysVolumeSql();
+// The SQL functions the loss reads use on a connection (SectionEnd); on every server connection.
+void RegisterLossSqlFunctions(SqlDb &db);
+// How many times the server has read the ends of an object's sections for UchProkladka mode 11
+// (tests).
+qint64 SectionEndReads();
 
 // CalcUchTeploPoteri(0, var IdIstok, var IdNetwork, Reserved, Params, 1): code 1 when the
 // source's network record of the layer has no operating hours, 2 when TemperP is not above

@@ -589,6 +589,58 @@ TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
     }
 }
 
+// The ends of the sections that the read of several sources keeps per object follow every change
+// of what the rows show of them, whoever writes it: after each, one new read of the ends, and the
+// rows equal the source's own read (which joins the ends each time).
+TEST_F(NormLosses, TheKeptEndsOfTheSectionsFollowEveryChangeOfWhatTheRowsShowOfThem)
+{
+    const auto same = [&] {
+        auto all = SectionRowsBySource(*admin, {1, QString::number(boiler), 0, 11, 0}, 0);
+        auto one = SectionRowsBySource(*admin, {1, boiler, 0, 10, 0}, boiler);
+        EXPECT_GT(one[boiler].size(), 5u);
+        EXPECT_EQ(all[boiler], one[boiler]);
+        return one[boiler];
+    };
+    same();
+    const qint64 reads = SectionEndReads();
+    same();
+    EXPECT_EQ(SectionEndReads(), reads);
+    const QString ends = QStringLiteral("(SELECT abs(Kusel) FROM Uchastki WHERE IdObject = 1 UNION SELECT abs(Nusel) FROM Uchastki WHERE IdObject = 1)");
+    const QString consumers = QStringLiteral("(SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 1 AND Id IN %1)").arg(ends);
+    const struct
+    {
+        const char *name, *sql;
+    } changes[] = {
+        {"an end's name", "UPDATE Schem SET Cod = Cod || '-2' WHERE IdObject = 1 AND Id IN %1"},
+        {"a consumer's address", "UPDATE Schem SET IdAddr = (SELECT MAX(Id) FROM Houses) WHERE IdObject = 1 AND Id IN %2"},
+        {"a house's number", "UPDATE Houses SET Number = Number || 'а', Block = '2', Structure = '1'"},
+        {"a street's short name", "UPDATE AddrObjs SET ShortCap = ShortCap || ' (новая)'"},
+        {"a subscriber number", "UPDATE PotrInfo SET AbonNumber = 'А-' || Id WHERE IdObject = 1 AND Id IN %2"},
+        {"a dependent system's volume", "INSERT OR REPLACE INTO ZavisimSource (IdObject, Id, Obem) SELECT 1, Id, 7.5 FROM %2"},
+        {"a supply ventilation's load", "INSERT OR IGNORE INTO VentNVSource (IdObject, Id, Nagr) SELECT 1, Id, 0.4 FROM %2"},
+        {"an exhaust ventilation's volume", "INSERT OR IGNORE INTO VentVVSource (IdObject, Id, Obem) SELECT 1, Id, 2.5 FROM %2"},
+        {"an end's type", "UPDATE Schem SET Tip = 1 WHERE IdObject = 1 AND Id = (SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip <> 1 AND Id IN %1)"},
+        {"a section's end moved", "UPDATE Uchastki SET Kusel = (SELECT MAX(Id) FROM %2) WHERE IdObject = 1 AND Id = "
+                                  "(SELECT MIN(Id) FROM Uchastki WHERE IdObject = 1 AND Kusel IN %2 AND Kusel <> (SELECT MAX(Id) FROM %2))"},
+    };
+    qint64 expected = reads;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        srv.Exec(QString::fromUtf8(c.sql).replace(QStringLiteral("%1"), ends).replace(QStringLiteral("%2"), consumers));
+        same();
+        EXPECT_EQ(SectionEndReads(), ++expected);
+    }
+    // The changed values reached the rows.
+    const QStringList rows = [&] {
+        QStringList out;
+        for (const QStringList &r : same())
+            out << r.join(QLatin1Char(';'));
+        return out;
+    }();
+    for (const char *shown : {"AbonNumber_KU=А-", "Number_KU=", "Cod_NU="})
+        EXPECT_TRUE(rows.join(QLatin1Char('\n')).contains(QString::fromUtf8(shown))) << shown;
+}
+
 // The calculator's reads of several sources at once answer every read as the read by itself
 // does (network records, schedule, a dated period's schedule in force, volumes with a consumer
 // filter, pipes of a list, drain water), for the admin and the viewer, and make no other server
