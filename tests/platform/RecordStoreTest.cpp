@@ -209,3 +209,53 @@ TEST(RecordStore, FramesReadIntoAChunkMadeForManyRowsReadBackWhole)
         }
     }
 }
+
+// Column memory given back is taken again by the chunks made next: a chunk made in the memory of
+// one just freed reads back its own values, never those left there (nulls over values, values
+// over nulls, short texts over long ones).
+TEST(RecordStore, AChunkMadeInMemoryGivenBackReadsBackOnlyItsOwnValues)
+{
+    const qsizetype frame = 2000, rows = 60000;
+    const QString longText(40, QChar(0x416));
+    // kind 0: the fixture's rows; 1: every field null; 2: long texts
+    auto row = [&](int kind, qsizetype r) {
+        Row v = GatherRow(r);
+        if (kind == 1)
+            v = Row(kGatherFields.size());
+        if (kind == 2)
+            v[4] = v[5] = longText + QString::number(r);
+        return v;
+    };
+    auto chunk = [&](int kind) {
+        RowChunk c(kGatherFields);
+        for (qsizetype at = 0; at < rows; at += frame) {
+            PacketWriter w(1, kGatherFields);
+            for (qsizetype r = at; r < at + frame; ++r) {
+                w.BeginRow();
+                for (const QVariant &v : row(kind, r))
+                    w.PutValue(v);
+                w.EndRow();
+            }
+            PacketMsg head;
+            RowChunk f;
+            EXPECT_TRUE(DecodePacket(w.Finish(false, true), head, f));
+            c.AppendRows(f, rows);
+        }
+        return c;
+    };
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {1, 0}, {2, 0}, {0, 0}};
+    for (const auto &[before, after] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 then %2").arg(before).arg(after).toStdString());
+        chunk(before); // made and freed: its memory is kept for the next
+        const RowChunk c = chunk(after);
+        ASSERT_EQ(c.Size(), rows);
+        for (qsizetype r = 0; r < rows; ++r) {
+            const Row want = row(after, r);
+            for (int f = 0; f < kGatherFields.size(); ++f) {
+                const QVariant w = want[f].isNull() ? QVariant() : CoerceToField(want[f], kGatherFields[f].type);
+                ASSERT_EQ(c.IsNull(r, f), w.isNull()) << r << ' ' << f;
+                ASSERT_EQ(c.Value(r, f), w) << r << ' ' << f;
+            }
+        }
+    }
+}

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -17,6 +19,53 @@ std::size_t Mapped(std::size_t bytes)
 {
     return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
+
+// Mapped blocks given back are kept for the chunks made next (a dataset opened again takes as
+// much): their pages are in place, so the kernel need not clear fresh ones. Kept pages are the
+// kernel's to take back under memory pressure (MADV_FREE) until a block is taken again.
+constexpr std::size_t kKeptBytes = std::size_t(256) << 20;
+
+struct KeptBlocks
+{
+    std::mutex lock;
+    std::multimap<std::size_t, char *> blocks; // by length
+    std::size_t bytes = 0;
+};
+
+KeptBlocks &Kept()
+{
+    static KeptBlocks *const kept = new KeptBlocks; // outlives the chunks of static objects
+    return *kept;
+}
+
+// A kept block of `len` bytes, cut from a longer one when none is as long; null when none is.
+char *TakeKept(std::size_t len)
+{
+    KeptBlocks &k = Kept();
+    const std::lock_guard<std::mutex> hold(k.lock);
+    const auto it = k.blocks.lower_bound(len);
+    if (it == k.blocks.end())
+        return nullptr;
+    const std::size_t had = it->first;
+    char *const at = it->second;
+    k.blocks.erase(it);
+    k.bytes -= had;
+    if (had > len)
+        ::munmap(at + len, had - len);
+    return at;
+}
+
+bool Keep(char *at, std::size_t len)
+{
+    KeptBlocks &k = Kept();
+    const std::lock_guard<std::mutex> hold(k.lock);
+    if (k.bytes + len > kKeptBytes)
+        return false;
+    ::madvise(at, len, MADV_FREE);
+    k.blocks.emplace(len, at);
+    k.bytes += len;
+    return true;
+}
 } // namespace
 
 void *TakeColumnMemory(std::size_t bytes)
@@ -26,8 +75,10 @@ void *TakeColumnMemory(std::size_t bytes)
             return p;
         throw std::bad_alloc();
     }
-    // Mapped a large page more than asked, then trimmed to start on a large page boundary.
     const std::size_t len = Mapped(bytes);
+    if (char *kept = TakeKept(len))
+        return kept;
+    // Mapped a large page more than asked, then trimmed to start on a large page boundary.
     void *m = ::mmap(nullptr, len + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         throw std::bad_alloc();
@@ -47,7 +98,7 @@ void GiveColumnMemory(void *p, std::size_t bytes)
         return;
     if (bytes < kMappedFrom)
         std::free(p);
-    else
+    else if (!Keep(static_cast<char *>(p), Mapped(bytes)))
         ::munmap(p, Mapped(bytes));
 }
 
