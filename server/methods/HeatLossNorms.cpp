@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -319,14 +320,13 @@ struct TNormPass
     std::vector<TNormSectionLoss> out;
 };
 
-TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QJsonObject &o,
                                   TNormCallCache *kept = nullptr)
 {
     TNormPass pass;
     QString error;
-    if (!ReadLossParams(params, pass.p, error))
+    if (!ReadLossParams(o, pass.p, error))
         throw MethodError(error);
-    const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
     const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
     QSet<int> selected;
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
@@ -348,9 +348,23 @@ double StoredLoss(double q)
     return std::isnan(q) ? 0.0 : q;
 }
 
+// The caller's own stored row of a section: its losses as the answers give them and their
+// stamp; the stored losses, temperatures and code when they are numbers.
+struct TOwnLoss
+{
+    double q[2] = {0, 0};
+    double stamp = 0;
+    bool numbers = false;
+    double stored[4] = {0, 0, 0, 0};  // losses, then temperatures
+    qint64 code = 0;
+};
+
 // Each write's rows as the caller's own, in turn; within a write a section of several passes
-// keeps the last one's. One transaction, one statement.
-void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes)
+// keeps the last one's. One transaction, one statement. With the caller's stored rows (own,
+// brought up to date) a row whose values are those stored is not written when its stored stamp
+// is still at least the section's shared one (sharedStamp): every read compares the same then.
+void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes, QHash<int, TOwnLoss> *own = nullptr,
+                     const std::function<double(int)> &sharedStamp = {})
 {
     struct TRow
     {
@@ -372,6 +386,22 @@ void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormW
                 at.insert(r.id, rows.size());
                 rows.push_back({pass, &r, w.stamp});
             }
+    }
+    if (own) {
+        // In the order of the writes, each against what the ones before left stored.
+        size_t kept = 0;
+        for (const TRow &w : rows) {
+            const double values[4] = {StoredLoss(w.r->q[0]), StoredLoss(w.r->q[1]), w.pass->p.TemperP, w.pass->p.TemperO};
+            TOwnLoss &o = (*own)[w.r->id];
+            if (o.numbers && std::equal(values, values + 4, o.stored) && o.code == w.r->code && o.stamp >= sharedStamp(w.r->id))
+                continue;
+            o.numbers = true;
+            std::copy(values, values + 4, o.stored);
+            o.code = w.r->code;
+            o.stamp = w.stamp;
+            rows[kept++] = w;
+        }
+        rows.resize(kept);
     }
     if (rows.empty())
         return;
@@ -400,7 +430,7 @@ double JulianNow(SqlDb &db)
 
 // Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
 // code of NormSourceLosses. MethodError for parameters that do not parse.
-int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QJsonObject &params,
                           TNormCallCache *kept = nullptr)
 {
     const TNormPass pass = ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params, kept);
@@ -421,7 +451,10 @@ QVariant CalcNormSourceLosses(MethodContext &c)
     c.Need(6);
     const int idIstok = c.Int(1), idNetwork = c.Int(2);
     const int idObject = NormSource(c, idIstok);
-    return StoreNormSourceLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, c.Str(4));
+    const QJsonDocument params = ClientJson(c.Str(4));
+    if (!params.isObject())
+        throw MethodError(QStringLiteral("Неверные параметры расчета тепловых потерь"));
+    return StoreNormSourceLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, params.object());
 }
 
 QString SectionSysVolumeSql()
@@ -565,8 +598,11 @@ TLossRowsExtra SumsStoredFields()
 {
     const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
     TLossRowsExtra extra;
+    // Then Stat mode 200's fields the section's row does not hold.
     extra.fields = QStringLiteral("s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
-                                  "IFNULL(p.NormTeploPoteriP, 0) * %2, IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2")
+                                  "IFNULL(p.NormTeploPoteriP, 0) * %2, IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2, "
+                                  "CASE WHEN IFNULL(u.UchType, 0) IN (0, 1) THEN 1 ELSE 0 END, IFNULL(i.IsPipeP, 1), IFNULL(i.DiamP, 0), "
+                                  "IFNULL(i.IsPipeO, 1), COALESCE(i.DiamO, i.DiamP, 0)")
                        .arg(uchType, kSharedHours);
     return extra;
 }
@@ -604,11 +640,13 @@ struct TSumsStored
     double shared[2] = {0, 0}, sharedStamp = 0;
 };
 
-// The rows of every section of a network with their stored values, in the same order.
+// The rows of every section of a network with their stored values and Stat's fields, in the
+// same order.
 struct TSumsSections
 {
     TLossSectionTable table;
     std::vector<TSumsStored> stored;
+    std::vector<TStatPipe> stat;
 };
 
 std::atomic<qint64> gSumsSectionReads{0};
@@ -618,7 +656,7 @@ TSumsSections ReadSumsSections(SqlDb &db, int idObject, int idNetwork)
     ++gSumsSectionReads;
     TSumsSections out;
     TLossRowsExtra extra = SumsStoredFields();
-    extra.read = [&out](const SqlQuery &q, int f, const TLossSectionRow &) {
+    extra.read = [&out](const SqlQuery &q, int f, const TLossSectionRow &row) {
         TSumsStored &r = out.stored.emplace_back();
         for (int i = 0; i < 4; ++i)
             r.head[i] = SumsInt(q.Value(f + i));
@@ -627,6 +665,9 @@ TSumsSections ReadSumsSections(SqlDb &db, int idObject, int idNetwork)
         r.shared[0] = SumsNumber(q.Value(f + 6)), r.shared[1] = SumsNumber(q.Value(f + 7));
         r.sharedStamp = q.Value(f + 8).toDouble();
         r.ofPass[0] = q.Value(f + 9).toInt() != 0, r.ofPass[1] = q.Value(f + 10).toInt() != 0;
+        // The values as the client reads Stat's fields: integers, booleans, numbers.
+        out.stat.push_back({q.Value(f + 1).toInt(), q.Value(f + 11).toInt(), q.Value(f + 12).toInt() != 0, q.Value(f + 13).toDouble(),
+                            row.s.line[0].L, q.Value(f + 14).toInt() != 0, q.Value(f + 15).toDouble(), row.s.line[1].L});
     };
     out.table.rows = ReadLossSections(db, idObject, 0, idNetwork, &extra);
     out.table.at.reserve(qsizetype(out.table.rows.size()));
@@ -643,21 +684,35 @@ std::shared_ptr<const TSumsSections> KeptSumsSections(SqlDb &db, int idObject, i
                                                                                  [&] { return ReadSumsSections(db, idObject, idNetwork); });
 }
 
-// The caller's own stored losses of a section and their stamp.
-struct TOwnLoss
-{
-    double q[2] = {0, 0};
-    double stamp = 0;
-};
+} // namespace
 
-// The caller's own stored losses in the object, by section.
+TStatPipes KeptStatPipes(SqlDb &db, int idObject, int idNetwork)
+{
+    const auto net = KeptSumsSections(db, idObject, idNetwork);
+    return {std::shared_ptr<const TLossSectionTable>(net, &net->table), std::shared_ptr<const std::vector<TStatPipe>>(net, &net->stat)};
+}
+
+namespace {
+
+// The caller's own stored rows in the object, by section.
 QHash<int, TOwnLoss> ReadOwnLosses(SqlDb &db, int idObject, int user)
 {
     QHash<int, TOwnLoss> out;
-    SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO FROM UchNormPoteriUser WHERE IdObject = ? AND IdUser = ?"));
+    SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO, TempP, TempO, Code FROM UchNormPoteriUser "
+                                  "WHERE IdObject = ? AND IdUser = ?"));
     q.BindAll({idObject, user});
-    while (q.Next())
-        out.insert(q.Value(0).toInt(), {{SumsNumber(q.Value(2)), SumsNumber(q.Value(3))}, q.Value(1).toDouble()});
+    while (q.Next()) {
+        TOwnLoss &o = out[q.Value(0).toInt()];
+        o.q[0] = SumsNumber(q.Value(2)), o.q[1] = SumsNumber(q.Value(3));
+        o.stamp = q.Value(1).toDouble();
+        o.numbers = q.At(6).Type() == SqlQuery::Cell::Integer;
+        o.code = q.At(6).Int64();
+        for (int i = 0; i < 4; ++i) {
+            const SqlQuery::Cell v = q.At(2 + i);
+            o.numbers = o.numbers && (v.Type() == SqlQuery::Cell::Integer || v.Type() == SqlQuery::Cell::Float);
+            o.stored[i] = v.Type() == SqlQuery::Cell::Integer ? double(v.Int64()) : v.Double();
+        }
+    }
     return out;
 }
 
@@ -710,6 +765,17 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
     computedAll.reserve(size_t(items.size()));
     std::vector<TNormWrite> writes;
     QHash<int, TNormWritten> written;  // by the items before
+    // The rows whose stored values change, against the caller's stored ones.
+    const auto WriteChanged = [&] {
+        if (!own)
+            own = ReadOwnLosses(db, idObject, user);
+        WriteNormPasses(db, idObject, user, writes, &*own, [&networks](int id) {
+            for (const auto &[layer, net] : networks)
+                if (const auto at = net->table.at.constFind(id); at != net->table.at.constEnd())
+                    return net->stored[size_t(*at)].sharedStamp;
+            return std::numeric_limits<double>::infinity();
+        });
+    };
     QSet<int> stopped;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
@@ -728,8 +794,7 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
         std::optional<QString> failed;
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
-                computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                           QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept));
+                computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept));
                 if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
                     break;
             }
@@ -798,13 +863,13 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
             written.insert(it.key(), {{it->first, it->second}, stamp});
         // The calculator goes on with the next item; the period summary stops at the first.
         if (failed && !stopAtCode) {
-            WriteNormPasses(db, idObject, user, writes);
+            WriteChanged();
             throw MethodError(*failed);
         }
         answer << bool(failed) << failed.value_or(QString()) << passCount;
         answer.writeRawData(passBytes.constData(), int(passBytes.size()));
     }
-    WriteNormPasses(db, idObject, user, writes);
+    WriteChanged();
     return bytes;
 }
 
@@ -874,8 +939,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
-                const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept);
+                const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept);
                 QJsonObject pass;
                 pass[QStringLiteral("Code")] = code;
                 if (stopAtCode && (code == 1 || code == 2)) {
