@@ -701,17 +701,28 @@ QHash<int, TOwnLoss> ReadOwnLosses(SqlDb &db, int idObject, int user)
     SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO, TempP, TempO, Code FROM UchNormPoteriUser "
                                   "WHERE IdObject = ? AND IdUser = ?"));
     q.BindAll({idObject, user});
+    // A number column read as a number; another value (a text) as its variant gives it.
+    const auto number = [&q](int i, bool &isNumber) {
+        const SqlQuery::Cell v = q.At(i);
+        isNumber = v.Type() == SqlQuery::Cell::Integer || v.Type() == SqlQuery::Cell::Float;
+        return v.Type() == SqlQuery::Cell::Integer ? double(v.Int64()) : v.Type() == SqlQuery::Cell::Float ? v.Double() : 0.0;
+    };
     while (q.Next()) {
-        TOwnLoss &o = out[q.Value(0).toInt()];
-        o.q[0] = SumsNumber(q.Value(2)), o.q[1] = SumsNumber(q.Value(3));
-        o.stamp = q.Value(1).toDouble();
-        o.numbers = q.At(6).Type() == SqlQuery::Cell::Integer;
+        const SqlQuery::Cell id = q.At(0);
+        TOwnLoss &o = out[id.Type() == SqlQuery::Cell::Integer ? int(id.Int64()) : q.Value(0).toInt()];
+        bool numbers = q.At(6).Type() == SqlQuery::Cell::Integer, isNumber = false;
         o.code = q.At(6).Int64();
         for (int i = 0; i < 4; ++i) {
-            const SqlQuery::Cell v = q.At(2 + i);
-            o.numbers = o.numbers && (v.Type() == SqlQuery::Cell::Integer || v.Type() == SqlQuery::Cell::Float);
-            o.stored[i] = v.Type() == SqlQuery::Cell::Integer ? double(v.Int64()) : v.Double();
+            o.stored[i] = number(2 + i, isNumber);
+            numbers = numbers && isNumber;
         }
+        o.numbers = numbers;
+        // The losses as the answers give them: a number that is no finite one, or no number, 0.
+        for (int l = 0; l < 2; ++l)
+            o.q[l] = SumsNumber(o.stored[l]);
+        o.stamp = number(1, isNumber);
+        if (!isNumber)
+            o.stamp = q.Value(1).toDouble();
     }
     return out;
 }
@@ -744,21 +755,12 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
     QDataStream answer(&bytes, QIODevice::WriteOnly);
     answer.setVersion(QDataStream::Qt_6_0);
     answer << quint32(items.size());
-    // Every item's sections walked first, their rows those the layer keeps.
+    // Every item's sections walked first, their rows those the layer keeps; then every item's
+    // passes; the reads in one read transaction, the rows written after it.
     TNormCallCache kept;
     std::map<int, std::shared_ptr<const TSumsSections>> networks;
-    for (const QJsonValue &v : items) {
-        const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
-        if (kept.pipes.count(key))
-            continue;
-        kept.pipes.emplace(key, SourcePipes(db, idObject, key.first, key.second));
-        if (!networks.count(key.second)) {
-            const auto net = KeptSumsSections(db, idObject, key.second);
-            networks.emplace(key.second, net);
-            kept.networks.emplace(key.second, std::shared_ptr<const TLossSectionTable>(net, &net->table));
-        }
-    }
-    // The caller's own stored losses, read when a section's are not computed in the call.
+    // The caller's own stored rows: for the sections not computed in the call, and against the
+    // rows to write.
     std::optional<QHash<int, TOwnLoss>> own;
     // Every item's passes, kept for the write at the end.
     std::vector<std::vector<TNormPass>> computedAll;
@@ -777,99 +779,115 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
         });
     };
     QSet<int> stopped;
-    for (const QJsonValue &v : items) {
-        const QJsonObject item = v.toObject();
-        const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
-        if (stopped.contains(idIstok)) {
-            answer << false << QString() << quint32(0);
-            continue;
+    std::optional<QString> fatal;  // the failure that ends the call
+    db.InReadTransaction([&] {
+        for (const QJsonValue &v : items) {
+            const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
+            if (kept.pipes.count(key))
+                continue;
+            kept.pipes.emplace(key, SourcePipes(db, idObject, key.first, key.second));
+            if (!networks.count(key.second)) {
+                const auto net = KeptSumsSections(db, idObject, key.second);
+                networks.emplace(key.second, net);
+                kept.networks.emplace(key.second, std::shared_ptr<const TLossSectionTable>(net, &net->table));
+            }
         }
-        // The item's passes: code, rows of eight fields.
-        QByteArray passBytes;
-        QDataStream passes(&passBytes, QIODevice::WriteOnly);
-        passes.setVersion(QDataStream::Qt_6_0);
-        quint32 passCount = 0;
-        const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
-        std::vector<TNormPass> &computed = computedAll.emplace_back();
-        std::optional<QString> failed;
-        try {
-            for (qsizetype k = 0; k < params.size(); ++k) {
-                computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept));
-                if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+        for (const QJsonValue &v : items) {
+            const QJsonObject item = v.toObject();
+            const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
+            if (stopped.contains(idIstok)) {
+                answer << false << QString() << quint32(0);
+                continue;
+            }
+            // The item's passes: code, rows of eight fields.
+            QByteArray passBytes;
+            QDataStream passes(&passBytes, QIODevice::WriteOnly);
+            passes.setVersion(QDataStream::Qt_6_0);
+            quint32 passCount = 0;
+            const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+            std::vector<TNormPass> &computed = computedAll.emplace_back();
+            std::optional<QString> failed;
+            try {
+                for (qsizetype k = 0; k < params.size(); ++k) {
+                    computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept));
+                    if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+                        break;
+                }
+            } catch (const MethodError &e) {
+                failed = e.Text();
+            }
+            const double stamp = JulianNow(db);
+            // The item's sections in id order, once each.
+            std::vector<int> ids;
+            QHash<int, std::pair<double, double>> fresh;
+            const TSumsSections &net = *networks.at(idNetwork);
+            for (size_t k = 0; k < computed.size(); ++k) {
+                const TNormPass &pass = computed[k];
+                ++passCount;
+                passes << qint32(pass.code);
+                if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
+                    passes << quint32(0);
+                    stopped.insert(idIstok);
                     break;
-            }
-        } catch (const MethodError &e) {
-            failed = e.Text();
-        }
-        const double stamp = JulianNow(db);
-        // The item's sections in id order, once each.
-        std::vector<int> ids;
-        QHash<int, std::pair<double, double>> fresh;
-        const TSumsSections &net = *networks.at(idNetwork);
-        for (size_t k = 0; k < computed.size(); ++k) {
-            const TNormPass &pass = computed[k];
-            ++passCount;
-            passes << qint32(pass.code);
-            if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
-                passes << quint32(0);
-                stopped.insert(idIstok);
-                break;
-            }
-            if (ids.empty()) {
-                ids = kept.pipes.at({idIstok, idNetwork});
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            }
-            for (const TNormSectionLoss &r : pass.out)
-                fresh.insert(r.id, {StoredLoss(r.q[0]), StoredLoss(r.q[1])});
-            std::vector<const TSumsStored *> rows;
-            std::vector<std::array<double, 2>> norms;
-            for (int id : ids) {
-                const auto at = net.table.at.constFind(id);
-                if (at == net.table.at.constEnd() || !net.stored[size_t(*at)].ofPass[k])
-                    continue;
-                const TSumsStored &r = net.stored[size_t(*at)];
-                std::array<double, 2> &norm = norms.emplace_back();
-                rows.push_back(&r);
-                const auto f = fresh.constFind(id);
-                if (f != fresh.constEnd()) {
-                    const bool freshNewer = stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : r.shared[l];
-                } else if (const auto w = written.constFind(id); w != written.constEnd()) {
-                    const bool ownNewer = w->stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? SumsNumber(w->q[l]) : r.shared[l];
-                } else {
-                    if (!own)
-                        own = ReadOwnLosses(db, idObject, user);
-                    const auto o = own->constFind(id);
-                    const bool ownNewer = o != own->constEnd() && o->stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? o->q[l] : r.shared[l];
+                }
+                if (ids.empty()) {
+                    ids = kept.pipes.at({idIstok, idNetwork});
+                    std::sort(ids.begin(), ids.end());
+                    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                }
+                for (const TNormSectionLoss &r : pass.out)
+                    fresh.insert(r.id, {StoredLoss(r.q[0]), StoredLoss(r.q[1])});
+                std::vector<const TSumsStored *> rows;
+                std::vector<std::array<double, 2>> norms;
+                for (int id : ids) {
+                    const auto at = net.table.at.constFind(id);
+                    if (at == net.table.at.constEnd() || !net.stored[size_t(*at)].ofPass[k])
+                        continue;
+                    const TSumsStored &r = net.stored[size_t(*at)];
+                    std::array<double, 2> &norm = norms.emplace_back();
+                    rows.push_back(&r);
+                    const auto f = fresh.constFind(id);
+                    if (f != fresh.constEnd()) {
+                        const bool freshNewer = stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : r.shared[l];
+                    } else if (const auto w = written.constFind(id); w != written.constEnd()) {
+                        const bool ownNewer = w->stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = ownNewer ? SumsNumber(w->q[l]) : r.shared[l];
+                    } else {
+                        if (!own)
+                            own = ReadOwnLosses(db, idObject, user);
+                        const auto o = own->constFind(id);
+                        const bool ownNewer = o != own->constEnd() && o->stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = ownNewer ? o->q[l] : r.shared[l];
+                    }
+                }
+                passes << quint32(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    const TSumsStored &r = *rows[i];
+                    passes << r.head[0] << r.head[1] << r.head[2] << r.head[3] << r.koefP << norms[i][0] << r.koefO << norms[i][1];
                 }
             }
-            passes << quint32(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const TSumsStored &r = *rows[i];
-                passes << r.head[0] << r.head[1] << r.head[2] << r.head[3] << r.koefP << norms[i][0] << r.koefO << norms[i][1];
+            TNormWrite &w = writes.emplace_back();
+            w.stamp = stamp;
+            for (const TNormPass &pass : computed)
+                w.passes.push_back(&pass);
+            for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+                written.insert(it.key(), {{it->first, it->second}, stamp});
+            // The calculator goes on with the next item; the period summary stops at the first.
+            if (failed && !stopAtCode) {
+                fatal = failed;
+                return;
             }
+            answer << bool(failed) << failed.value_or(QString()) << passCount;
+            answer.writeRawData(passBytes.constData(), int(passBytes.size()));
         }
-        TNormWrite &w = writes.emplace_back();
-        w.stamp = stamp;
-        for (const TNormPass &pass : computed)
-            w.passes.push_back(&pass);
-        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            written.insert(it.key(), {{it->first, it->second}, stamp});
-        // The calculator goes on with the next item; the period summary stops at the first.
-        if (failed && !stopAtCode) {
-            WriteChanged();
-            throw MethodError(*failed);
-        }
-        answer << bool(failed) << failed.value_or(QString()) << passCount;
-        answer.writeRawData(passBytes.constData(), int(passBytes.size()));
-    }
+    });
     WriteChanged();
+    if (fatal)
+        throw MethodError(*fatal);
     return bytes;
 }
 

@@ -128,38 +128,41 @@ QVariant LossSourcesReads(MethodContext &c)
     std::vector<qint32> own;
     std::vector<std::vector<int>> part;
     QHash<int, std::vector<int>> childs;  // by source: itself and the substations it feeds
-    int item = 0;
-    for (const QJsonValue &s : sources)
-        for (const QJsonValue &n : networks) {
-            const int ist = s.toInt(), layer = n.toInt();
-            items.Open().Add(ist).Add(layer).Close();
-            if (TempSchedulePeriodInForce(c, idObject, ist, layer) > 0)
-                own.push_back(item);
-            consumers.Open();
-            for (int id : SourceConsumers(db, idObject, ist, layer))
-                if (!potrFilter || potrFilter->contains(id))
-                    consumers.Add(id);
-            consumers.Close();
-            QVector<int> pipeIds = SourcePartIds(db, idObject, layer, ist);
-            std::sort(pipeIds.begin(), pipeIds.end());
-            pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
-            std::vector<int> &pipesOf = part.emplace_back();
-            for (int id : pipeIds)
-                if (only.isEmpty() || only.contains(id))
-                    pipesOf.push_back(id);
-            auto fed = childs.find(ist);
-            if (fed == childs.end()) {
-                std::vector<int> list{ist};
-                for (const auto &[id, caption] : HeatIstokChilds(db, idObject, ist))
-                    list.push_back(id);
-                fed = childs.insert(ist, list);
+    // Every item's reads in one read transaction.
+    db.InReadTransaction([&] {
+        int item = 0;
+        for (const QJsonValue &s : sources)
+            for (const QJsonValue &n : networks) {
+                const int ist = s.toInt(), layer = n.toInt();
+                items.Open().Add(ist).Add(layer).Close();
+                if (TempSchedulePeriodInForce(c, idObject, ist, layer) > 0)
+                    own.push_back(item);
+                consumers.Open();
+                for (int id : SourceConsumers(db, idObject, ist, layer))
+                    if (!potrFilter || potrFilter->contains(id))
+                        consumers.Add(id);
+                consumers.Close();
+                QVector<int> pipeIds = SourcePartIds(db, idObject, layer, ist);
+                std::sort(pipeIds.begin(), pipeIds.end());
+                pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
+                std::vector<int> &pipesOf = part.emplace_back();
+                for (int id : pipeIds)
+                    if (only.isEmpty() || only.contains(id))
+                        pipesOf.push_back(id);
+                auto fed = childs.find(ist);
+                if (fed == childs.end()) {
+                    std::vector<int> list{ist};
+                    for (const auto &[id, caption] : HeatIstokChilds(db, idObject, ist))
+                        list.push_back(id);
+                    fed = childs.insert(ist, list);
+                }
+                sarz.Open().Add(ist).Add(layer).Open();
+                for (int id : *fed)
+                    sarz.Add(id);
+                sarz.Close().Close();
+                ++item;
             }
-            sarz.Open().Add(ist).Add(layer).Open();
-            for (int id : *fed)
-                sarz.Add(id);
-            sarz.Close().Close();
-            ++item;
-        }
+    });
     const QString list = items.Text();
     c.Position(QStringLiteral("dspTPIstochniki"),
                QStringLiteral("SELECT j.Item AS Item, n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov FROM %1 "
