@@ -66,6 +66,8 @@ void TTPSvCalculator::Line(const QString &text) const
 
 void TTPSvCalculator::Stamped(const QString &text) const
 {
+    if (!InfoLines)
+        return;
     Line(QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(']') + text);
 }
 
