@@ -337,15 +337,25 @@ TEST(WorkerPool, PagesOfAMappedFileAreNotCountedAsTheProcesssMemory)
     file.unmap(at);
 }
 
+namespace {
+
+// A database of its own in dir with the network stamp at stamp.
+void OpenStampedDb(SqlDb &db, const QTemporaryDir &dir, int stamp)
+{
+    db.Open(dir.filePath(QStringLiteral("stamp.db")));
+    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
+    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, ?)"), {stamp});
+}
+
+} // namespace
+
 // Values kept per network take their keys from callers: past the bound a value is made each
 // time it is asked for, the ones kept stay.
 TEST(WorkerPool, ANetworksKeptValuesStopAtTheirBoundOfKeys)
 {
     QTemporaryDir dir;
     SqlDb db;
-    db.Open(dir.filePath(QStringLiteral("stamp.db")));
-    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
-    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, 7)"));
+    OpenStampedDb(db, dir, 7);
     using TKept = TNetworkCacheMap<int, int>;
     int made = 0;
     const auto get = [&](int key) { return *TKept::Get(db, {-5, -5}, key, [&] { ++made; return key * 2; }); };
@@ -367,9 +377,7 @@ TEST(WorkerPool, ANetworksValueMadeInAReadTransactionIsKeptOneMadeInAWriteTransa
 {
     QTemporaryDir dir;
     SqlDb db;
-    db.Open(dir.filePath(QStringLiteral("stamp.db")));
-    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
-    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, 11)"));
+    OpenStampedDb(db, dir, 11);
     struct TMadeValue
     {
         int key = 0;
