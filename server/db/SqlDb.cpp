@@ -325,6 +325,14 @@ void SqlDb::Begin()
     }
 }
 
+bool SqlDb::BeginRead()
+{
+    if (!sqlite3_get_autocommit(fDb))
+        return false;
+    Exec(QStringLiteral("BEGIN"), {});
+    return true;
+}
+
 void SqlDb::Commit()
 {
     Exec(QStringLiteral("COMMIT"), {});

@@ -151,6 +151,8 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+    // Begins a read transaction; false (and none begun) inside a transaction already.
+    bool BeginRead();
     // The turns this connection's write transactions take (none: SQLite's lock alone).
     void SetWriteTurns(std::shared_ptr<TWriteTurns> turns) { fTurns = std::move(turns); }
     // Runs work in one transaction: committed when it returns, rolled back when it raises.
@@ -169,6 +171,31 @@ public:
             }
         } catch (...) {
             Rollback();
+            throw;
+        }
+    }
+
+    // Runs reads in one read transaction: one snapshot, and one lock for all their statements
+    // rather than one each (inside a transaction already, in that one). For reads only: a
+    // write takes Begin's turn.
+    template <class F>
+    auto InReadTransaction(F work) -> decltype(work())
+    {
+        const bool own = BeginRead();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                if (own)
+                    Commit();
+            } else {
+                auto result = work();
+                if (own)
+                    Commit();
+                return result;
+            }
+        } catch (...) {
+            if (own)
+                Rollback();
             throw;
         }
     }

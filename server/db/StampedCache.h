@@ -98,9 +98,9 @@ inline qint64 NodeCardStamp(SqlDb &db)
 // A value computed from the network tables alone (Schem, Uchastki, UchInfo, Zadvizhki), one for
 // every connection of the process while the network stamp is the one it was made at: writes to
 // other tables (results, loss rows), by this server or another process, keep it. Inside a
-// transaction a kept value is used but none is kept: the transaction's own changes may yet be
-// rolled back. Stamp: the stamp of the tables the value reads (LossCardStamp for the sections'
-// loss card data).
+// write transaction a kept value is used but none is kept: the transaction's own changes may yet
+// be rolled back (a read transaction's snapshot holds none). Stamp: the stamp of the tables the
+// value reads (LossCardStamp for the sections' loss card data).
 template <class Key, class Value, qint64 (*Stamp)(SqlDb &) = NetworkStamp> class TNetworkCache
 {
 public:
@@ -114,7 +114,7 @@ public:
                     return s.value;
         }
         auto value = std::make_shared<const Value>(make());
-        if (sqlite3_get_autocommit(db.Handle())) {
+        if (sqlite3_txn_state(db.Handle(), nullptr) != SQLITE_TXN_WRITE) {
             std::lock_guard lock(fMutex);
             auto slot = std::find_if(fSlots.begin(), fSlots.end(), [&](const TSlot &s) { return s.key == key; });
             if (slot == fSlots.end() && fSlots.size() < kSlots)

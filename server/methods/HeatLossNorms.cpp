@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -320,14 +321,13 @@ struct TNormPass
     std::vector<TNormSectionLoss> out;
 };
 
-TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QJsonObject &o,
                                   TNormCallCache *kept = nullptr)
 {
     TNormPass pass;
     QString error;
-    if (!ReadLossParams(params, pass.p, error))
+    if (!ReadLossParams(o, pass.p, error))
         throw MethodError(error);
-    const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
     const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
     QSet<int> selected;
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
@@ -349,9 +349,23 @@ double StoredLoss(double q)
     return std::isnan(q) ? 0.0 : q;
 }
 
+// The caller's own stored row of a section: its losses as the answers give them and their
+// stamp; the stored losses, temperatures and code when they are numbers.
+struct TOwnLoss
+{
+    double q[2] = {0, 0};
+    double stamp = 0;
+    bool numbers = false;
+    double stored[4] = {0, 0, 0, 0};  // losses, then temperatures
+    qint64 code = 0;
+};
+
 // Each write's rows as the caller's own, in turn; within a write a section of several passes
-// keeps the last one's. One transaction, one statement.
-void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes)
+// keeps the last one's. One transaction, one statement. With the caller's stored rows (own,
+// brought up to date) a row whose values are those stored is not written when its stored stamp
+// is still at least the section's shared one (sharedStamp): every read compares the same then.
+void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormWrite> &writes, QHash<int, TOwnLoss> *own = nullptr,
+                     const std::function<double(int)> &sharedStamp = {})
 {
     struct TRow
     {
@@ -373,6 +387,22 @@ void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<TNormW
                 at.insert(r.id, rows.size());
                 rows.push_back({pass, &r, w.stamp});
             }
+    }
+    if (own) {
+        // In the order of the writes, each against what the ones before left stored.
+        size_t kept = 0;
+        for (const TRow &w : rows) {
+            const double values[4] = {StoredLoss(w.r->q[0]), StoredLoss(w.r->q[1]), w.pass->p.TemperP, w.pass->p.TemperO};
+            TOwnLoss &o = (*own)[w.r->id];
+            if (o.numbers && std::equal(values, values + 4, o.stored) && o.code == w.r->code && o.stamp >= sharedStamp(w.r->id))
+                continue;
+            o.numbers = true;
+            std::copy(values, values + 4, o.stored);
+            o.code = w.r->code;
+            o.stamp = w.stamp;
+            rows[kept++] = w;
+        }
+        rows.resize(kept);
     }
     if (rows.empty())
         return;
@@ -401,7 +431,7 @@ double JulianNow(SqlDb &db)
 
 // Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
 // code of NormSourceLosses. MethodError for parameters that do not parse.
-int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QJsonObject &params,
                           TNormCallCache *kept = nullptr)
 {
     const TNormPass pass = ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params, kept);
@@ -422,7 +452,10 @@ QVariant CalcNormSourceLosses(MethodContext &c)
     c.Need(6);
     const int idIstok = c.Int(1), idNetwork = c.Int(2);
     const int idObject = NormSource(c, idIstok);
-    return StoreNormSourceLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, c.Str(4));
+    const QJsonDocument params = ClientJson(c.Str(4));
+    if (!params.isObject())
+        throw MethodError(QStringLiteral("Неверные параметры расчета тепловых потерь"));
+    return StoreNormSourceLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, params.object());
 }
 
 QString SectionSysVolumeSql()
@@ -677,8 +710,11 @@ TLossRowsExtra SumsStoredFields()
 {
     const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
     TLossRowsExtra extra;
+    // Then Stat mode 200's fields the section's row does not hold.
     extra.fields = QStringLiteral("s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
-                                  "IFNULL(p.NormTeploPoteriP, 0) * %2, IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2")
+                                  "IFNULL(p.NormTeploPoteriP, 0) * %2, IFNULL(p.NormTeploPoteriO, 0) * %2, IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2, "
+                                  "CASE WHEN IFNULL(u.UchType, 0) IN (0, 1) THEN 1 ELSE 0 END, IFNULL(i.IsPipeP, 1), IFNULL(i.DiamP, 0), "
+                                  "IFNULL(i.IsPipeO, 1), COALESCE(i.DiamO, i.DiamP, 0)")
                        .arg(uchType, kSharedHours);
     return extra;
 }
@@ -716,11 +752,13 @@ struct TSumsStored
     double shared[2] = {0, 0}, sharedStamp = 0;
 };
 
-// The rows of every section of a network with their stored values, in the same order.
+// The rows of every section of a network with their stored values and Stat's fields, in the
+// same order.
 struct TSumsSections
 {
     TLossSectionTable table;
     std::vector<TSumsStored> stored;
+    std::vector<TStatPipe> stat;
 };
 
 std::atomic<qint64> gSumsSectionReads{0};
@@ -730,7 +768,7 @@ TSumsSections ReadSumsSections(SqlDb &db, int idObject, int idNetwork)
     ++gSumsSectionReads;
     TSumsSections out;
     TLossRowsExtra extra = SumsStoredFields();
-    extra.read = [&out](const SqlQuery &q, int f, const TLossSectionRow &) {
+    extra.read = [&out](const SqlQuery &q, int f, const TLossSectionRow &row) {
         TSumsStored &r = out.stored.emplace_back();
         for (int i = 0; i < 4; ++i)
             r.head[i] = SumsInt(q.Value(f + i));
@@ -739,6 +777,9 @@ TSumsSections ReadSumsSections(SqlDb &db, int idObject, int idNetwork)
         r.shared[0] = SumsNumber(q.Value(f + 6)), r.shared[1] = SumsNumber(q.Value(f + 7));
         r.sharedStamp = q.Value(f + 8).toDouble();
         r.ofPass[0] = q.Value(f + 9).toInt() != 0, r.ofPass[1] = q.Value(f + 10).toInt() != 0;
+        // The values as the client reads Stat's fields: integers, booleans, numbers.
+        out.stat.push_back({q.Value(f + 1).toInt(), q.Value(f + 11).toInt(), q.Value(f + 12).toInt() != 0, q.Value(f + 13).toDouble(),
+                            row.s.line[0].L, q.Value(f + 14).toInt() != 0, q.Value(f + 15).toDouble(), row.s.line[1].L});
     };
     out.table.rows = ReadLossSections(db, idObject, 0, idNetwork, &extra);
     out.table.at.reserve(qsizetype(out.table.rows.size()));
@@ -755,21 +796,46 @@ std::shared_ptr<const TSumsSections> KeptSumsSections(SqlDb &db, int idObject, i
                                                                                  [&] { return ReadSumsSections(db, idObject, idNetwork); });
 }
 
-// The caller's own stored losses of a section and their stamp.
-struct TOwnLoss
-{
-    double q[2] = {0, 0};
-    double stamp = 0;
-};
+} // namespace
 
-// The caller's own stored losses in the object, by section.
+TStatPipes KeptStatPipes(SqlDb &db, int idObject, int idNetwork)
+{
+    const auto net = KeptSumsSections(db, idObject, idNetwork);
+    return {std::shared_ptr<const TLossSectionTable>(net, &net->table), std::shared_ptr<const std::vector<TStatPipe>>(net, &net->stat)};
+}
+
+namespace {
+
+// The caller's own stored rows in the object, by section.
 QHash<int, TOwnLoss> ReadOwnLosses(SqlDb &db, int idObject, int user)
 {
     QHash<int, TOwnLoss> out;
-    SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO FROM UchNormPoteriUser WHERE IdObject = ? AND IdUser = ?"));
+    SqlQuery q(db, QStringLiteral("SELECT Id, Stamp, NormTeploPoteriP, NormTeploPoteriO, TempP, TempO, Code FROM UchNormPoteriUser "
+                                  "WHERE IdObject = ? AND IdUser = ?"));
     q.BindAll({idObject, user});
-    while (q.Next())
-        out.insert(q.Value(0).toInt(), {{SumsNumber(q.Value(2)), SumsNumber(q.Value(3))}, q.Value(1).toDouble()});
+    // A number column read as a number; another value (a text) as its variant gives it.
+    const auto number = [&q](int i, bool &isNumber) {
+        const SqlQuery::Cell v = q.At(i);
+        isNumber = v.Type() == SqlQuery::Cell::Integer || v.Type() == SqlQuery::Cell::Float;
+        return v.Type() == SqlQuery::Cell::Integer ? double(v.Int64()) : v.Type() == SqlQuery::Cell::Float ? v.Double() : 0.0;
+    };
+    while (q.Next()) {
+        const SqlQuery::Cell id = q.At(0);
+        TOwnLoss &o = out[id.Type() == SqlQuery::Cell::Integer ? int(id.Int64()) : q.Value(0).toInt()];
+        bool numbers = q.At(6).Type() == SqlQuery::Cell::Integer, isNumber = false;
+        o.code = q.At(6).Int64();
+        for (int i = 0; i < 4; ++i) {
+            o.stored[i] = number(2 + i, isNumber);
+            numbers = numbers && isNumber;
+        }
+        o.numbers = numbers;
+        // The losses as the answers give them: a number that is no finite one, or no number, 0.
+        for (int l = 0; l < 2; ++l)
+            o.q[l] = SumsNumber(o.stored[l]);
+        o.stamp = number(1, isNumber);
+        if (!isNumber)
+            o.stamp = q.Value(1).toDouble();
+    }
     return out;
 }
 
@@ -801,122 +867,139 @@ QByteArray SumsItems(SqlDb &db, int idObject, int user, const QJsonArray &items,
     QDataStream answer(&bytes, QIODevice::WriteOnly);
     answer.setVersion(QDataStream::Qt_6_0);
     answer << quint32(items.size());
-    // Every item's sections walked first, their rows those the layer keeps.
+    // Every item's sections walked first, their rows those the layer keeps; then every item's
+    // passes; the reads in one read transaction, the rows written after it.
     TNormCallCache kept;
     std::map<int, std::shared_ptr<const TSumsSections>> networks;
-    for (const QJsonValue &v : items) {
-        const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
-        if (kept.pipes.count(key))
-            continue;
-        kept.pipes.emplace(key, SourcePipes(db, idObject, key.first, key.second));
-        if (!networks.count(key.second)) {
-            const auto net = KeptSumsSections(db, idObject, key.second);
-            networks.emplace(key.second, net);
-            kept.networks.emplace(key.second, std::shared_ptr<const TLossSectionTable>(net, &net->table));
-        }
-    }
-    // The caller's own stored losses, read when a section's are not computed in the call.
+    // The caller's own stored rows: for the sections not computed in the call, and against the
+    // rows to write.
     std::optional<QHash<int, TOwnLoss>> own;
     // Every item's passes, kept for the write at the end.
     std::vector<std::vector<TNormPass>> computedAll;
     computedAll.reserve(size_t(items.size()));
     std::vector<TNormWrite> writes;
     QHash<int, TNormWritten> written;  // by the items before
+    // The rows whose stored values change, against the caller's stored ones.
+    const auto WriteChanged = [&] {
+        if (!own)
+            own = ReadOwnLosses(db, idObject, user);
+        WriteNormPasses(db, idObject, user, writes, &*own, [&networks](int id) {
+            for (const auto &[layer, net] : networks)
+                if (const auto at = net->table.at.constFind(id); at != net->table.at.constEnd())
+                    return net->stored[size_t(*at)].sharedStamp;
+            return std::numeric_limits<double>::infinity();
+        });
+    };
     QSet<int> stopped;
-    for (const QJsonValue &v : items) {
-        const QJsonObject item = v.toObject();
-        const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
-        if (stopped.contains(idIstok)) {
-            answer << false << QString() << quint32(0);
-            continue;
+    std::optional<QString> fatal;  // the failure that ends the call
+    db.InReadTransaction([&] {
+        for (const QJsonValue &v : items) {
+            const std::pair key{v[QStringLiteral("IdIstok")].toInt(), v[QStringLiteral("IdNetwork")].toInt()};
+            if (kept.pipes.count(key))
+                continue;
+            kept.pipes.emplace(key, SourcePipes(db, idObject, key.first, key.second));
+            if (!networks.count(key.second)) {
+                const auto net = KeptSumsSections(db, idObject, key.second);
+                networks.emplace(key.second, net);
+                kept.networks.emplace(key.second, std::shared_ptr<const TLossSectionTable>(net, &net->table));
+            }
         }
-        // The item's passes: code, rows of eight fields.
-        QByteArray passBytes;
-        QDataStream passes(&passBytes, QIODevice::WriteOnly);
-        passes.setVersion(QDataStream::Qt_6_0);
-        quint32 passCount = 0;
-        const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
-        std::vector<TNormPass> &computed = computedAll.emplace_back();
-        std::optional<QString> failed;
-        try {
-            for (qsizetype k = 0; k < params.size(); ++k) {
-                computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                           QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept));
-                if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+        for (const QJsonValue &v : items) {
+            const QJsonObject item = v.toObject();
+            const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
+            if (stopped.contains(idIstok)) {
+                answer << false << QString() << quint32(0);
+                continue;
+            }
+            // The item's passes: code, rows of eight fields.
+            QByteArray passBytes;
+            QDataStream passes(&passBytes, QIODevice::WriteOnly);
+            passes.setVersion(QDataStream::Qt_6_0);
+            quint32 passCount = 0;
+            const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+            std::vector<TNormPass> &computed = computedAll.emplace_back();
+            std::optional<QString> failed;
+            try {
+                for (qsizetype k = 0; k < params.size(); ++k) {
+                    computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept));
+                    if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+                        break;
+                }
+            } catch (const MethodError &e) {
+                failed = e.Text();
+            }
+            const double stamp = JulianNow(db);
+            // The item's sections in id order, once each.
+            std::vector<int> ids;
+            QHash<int, std::pair<double, double>> fresh;
+            const TSumsSections &net = *networks.at(idNetwork);
+            for (size_t k = 0; k < computed.size(); ++k) {
+                const TNormPass &pass = computed[k];
+                ++passCount;
+                passes << qint32(pass.code);
+                if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
+                    passes << quint32(0);
+                    stopped.insert(idIstok);
                     break;
-            }
-        } catch (const MethodError &e) {
-            failed = e.Text();
-        }
-        const double stamp = JulianNow(db);
-        // The item's sections in id order, once each.
-        std::vector<int> ids;
-        QHash<int, std::pair<double, double>> fresh;
-        const TSumsSections &net = *networks.at(idNetwork);
-        for (size_t k = 0; k < computed.size(); ++k) {
-            const TNormPass &pass = computed[k];
-            ++passCount;
-            passes << qint32(pass.code);
-            if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
-                passes << quint32(0);
-                stopped.insert(idIstok);
-                break;
-            }
-            if (ids.empty()) {
-                ids = kept.pipes.at({idIstok, idNetwork});
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            }
-            for (const TNormSectionLoss &r : pass.out)
-                fresh.insert(r.id, {StoredLoss(r.q[0]), StoredLoss(r.q[1])});
-            std::vector<const TSumsStored *> rows;
-            std::vector<std::array<double, 2>> norms;
-            for (int id : ids) {
-                const auto at = net.table.at.constFind(id);
-                if (at == net.table.at.constEnd() || !net.stored[size_t(*at)].ofPass[k])
-                    continue;
-                const TSumsStored &r = net.stored[size_t(*at)];
-                std::array<double, 2> &norm = norms.emplace_back();
-                rows.push_back(&r);
-                const auto f = fresh.constFind(id);
-                if (f != fresh.constEnd()) {
-                    const bool freshNewer = stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : r.shared[l];
-                } else if (const auto w = written.constFind(id); w != written.constEnd()) {
-                    const bool ownNewer = w->stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? SumsNumber(w->q[l]) : r.shared[l];
-                } else {
-                    if (!own)
-                        own = ReadOwnLosses(db, idObject, user);
-                    const auto o = own->constFind(id);
-                    const bool ownNewer = o != own->constEnd() && o->stamp >= r.sharedStamp;
-                    for (int l = 0; l < 2; ++l)
-                        norm[l] = ownNewer ? o->q[l] : r.shared[l];
+                }
+                if (ids.empty()) {
+                    ids = kept.pipes.at({idIstok, idNetwork});
+                    std::sort(ids.begin(), ids.end());
+                    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                }
+                for (const TNormSectionLoss &r : pass.out)
+                    fresh.insert(r.id, {StoredLoss(r.q[0]), StoredLoss(r.q[1])});
+                std::vector<const TSumsStored *> rows;
+                std::vector<std::array<double, 2>> norms;
+                for (int id : ids) {
+                    const auto at = net.table.at.constFind(id);
+                    if (at == net.table.at.constEnd() || !net.stored[size_t(*at)].ofPass[k])
+                        continue;
+                    const TSumsStored &r = net.stored[size_t(*at)];
+                    std::array<double, 2> &norm = norms.emplace_back();
+                    rows.push_back(&r);
+                    const auto f = fresh.constFind(id);
+                    if (f != fresh.constEnd()) {
+                        const bool freshNewer = stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = freshNewer ? SumsNumber(l == 0 ? f->first : f->second) : r.shared[l];
+                    } else if (const auto w = written.constFind(id); w != written.constEnd()) {
+                        const bool ownNewer = w->stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = ownNewer ? SumsNumber(w->q[l]) : r.shared[l];
+                    } else {
+                        if (!own)
+                            own = ReadOwnLosses(db, idObject, user);
+                        const auto o = own->constFind(id);
+                        const bool ownNewer = o != own->constEnd() && o->stamp >= r.sharedStamp;
+                        for (int l = 0; l < 2; ++l)
+                            norm[l] = ownNewer ? o->q[l] : r.shared[l];
+                    }
+                }
+                passes << quint32(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    const TSumsStored &r = *rows[i];
+                    passes << r.head[0] << r.head[1] << r.head[2] << r.head[3] << r.koefP << norms[i][0] << r.koefO << norms[i][1];
                 }
             }
-            passes << quint32(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const TSumsStored &r = *rows[i];
-                passes << r.head[0] << r.head[1] << r.head[2] << r.head[3] << r.koefP << norms[i][0] << r.koefO << norms[i][1];
+            TNormWrite &w = writes.emplace_back();
+            w.stamp = stamp;
+            for (const TNormPass &pass : computed)
+                w.passes.push_back(&pass);
+            for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+                written.insert(it.key(), {{it->first, it->second}, stamp});
+            // The calculator goes on with the next item; the period summary stops at the first.
+            if (failed && !stopAtCode) {
+                fatal = failed;
+                return;
             }
+            answer << bool(failed) << failed.value_or(QString()) << passCount;
+            answer.writeRawData(passBytes.constData(), int(passBytes.size()));
         }
-        TNormWrite &w = writes.emplace_back();
-        w.stamp = stamp;
-        for (const TNormPass &pass : computed)
-            w.passes.push_back(&pass);
-        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            written.insert(it.key(), {{it->first, it->second}, stamp});
-        // The calculator goes on with the next item; the period summary stops at the first.
-        if (failed && !stopAtCode) {
-            WriteNormPasses(db, idObject, user, writes);
-            throw MethodError(*failed);
-        }
-        answer << bool(failed) << failed.value_or(QString()) << passCount;
-        answer.writeRawData(passBytes.constData(), int(passBytes.size()));
-    }
-    WriteNormPasses(db, idObject, user, writes);
+    });
+    WriteChanged();
+    if (fatal)
+        throw MethodError(*fatal);
     return bytes;
 }
 
@@ -986,8 +1069,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
-                const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept);
+                const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork, params[k].toObject(), &kept);
                 QJsonObject pass;
                 pass[QStringLiteral("Code")] = code;
                 if (stopAtCode && (code == 1 || code == 2)) {

@@ -62,6 +62,30 @@ struct TNormCallCache
 // How many times the server has read a network's section rows for the calculator's loss calls
 // (tests).
 qint64 LossSectionTableReads();
+// A heating section as Stat mode 200 gives it: owner, all-year (a section without a mode counts
+// as all-year), lines, diameters, lengths.
+struct TStatPipe
+{
+    qint32 prin = 0, allYear = 1;
+    bool isPipeP = true;
+    double diamP = 0, dlinaP = 0;
+    bool isPipeO = true;
+    double diamO = 0, dlinaO = 0;
+};
+// The heating sections of a network as Stat mode 200 gives them, kept with the loss call's rows
+// of the network while their card data is unchanged.
+struct TStatPipes
+{
+    std::shared_ptr<const TLossSectionTable> table;
+    std::shared_ptr<const std::vector<TStatPipe>> rows;  // in the table's order
+    // The section's row; null when it is no heating section of the network.
+    const TStatPipe *Find(int id) const
+    {
+        const auto at = table->at.constFind(id);
+        return at == table->at.constEnd() ? nullptr : &(*rows)[size_t(*at)];
+    }
+};
+TStatPipes KeptStatPipes(SqlDb &db, int idObject, int idNetwork);
 // kept: what is kept over the call (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
                      const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept = nullptr);
@@ -111,11 +135,13 @@ QString SarzDrainSql(const QString &source, const QString &network, const QStrin
 // TeploPoteriIstoki(Request): the calculator's reads of every listed source and layer in one
 // call. Request: {"Sources": [ids], "Networks": [layer ids], "Potrs": CalcPotrObem's text,
 // "PotrMode": its mode, "Pipes": Stat's pipe list}. The rows of Istochniki(-IdIstok, IdNetwork),
-// IstokNetworkParams mode 50, CalcPotrObem, Stat mode 200 and SARZ mode 50 ("Value") of every
-// source and layer go to the providers dspTPIstochniki, dspTPGrafik, dspTPObem, dspTPStat and
-// dspTPSarz, each row with its item's number (Item; sources outer, layers inner). The result
-// lists the items ("3,5") whose schedule is a dated period's, which the rows do not hold. Every
-// read's rule is checked; a refused read, a bad filter or list fails the call.
+// IstokNetworkParams mode 50, CalcPotrObem and SARZ mode 50 ("Value") of every source and layer
+// go to the providers dspTPIstochniki, dspTPGrafik, dspTPObem and dspTPSarz, each row with its
+// item's number (Item; sources outer, layers inner). The result is binary (QDataStream, Qt 6.0):
+// the count and numbers (qint32) of the items whose schedule is a dated period's, which the rows
+// do not hold; the item count and per item the rows of Stat mode 200 (TStatPipe's fields in
+// their order: qint32, qint32, bool, double, double, bool, double, double). Every read's rule is
+// checked; a refused read, a bad filter or list fails the call.
 QVariant LossSourcesReads(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
 // with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the

@@ -10,10 +10,13 @@
 #include "ServerSession.h"
 #include "TempSched.h"
 #include "db/SqlDb.h"
+#include <QDataStream>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -121,40 +124,45 @@ QVariant LossSourcesReads(MethodContext &c)
     SqlDb &db = c.Db();
     // Per item (sources outer, layers inner): the source and layer, the consumers it feeds, its
     // pipes, the substations it feeds; the schedules read by themselves in a dated period.
-    TJsonList items, consumers, part, sarz;
-    QStringList own;
+    TJsonList items, consumers, sarz;
+    std::vector<qint32> own;
+    std::vector<std::vector<int>> part;
     QHash<int, std::vector<int>> childs;  // by source: itself and the substations it feeds
-    int item = 0;
-    for (const QJsonValue &s : sources)
-        for (const QJsonValue &n : networks) {
-            const int ist = s.toInt(), layer = n.toInt();
-            items.Open().Add(ist).Add(layer).Close();
-            if (TempSchedulePeriodInForce(c, idObject, ist, layer) > 0)
-                own << QString::number(item);
-            consumers.Open();
-            for (int id : SourceConsumers(db, idObject, ist, layer))
-                if (!potrFilter || potrFilter->contains(id))
-                    consumers.Add(id);
-            consumers.Close();
-            QVector<int> pipeIds = SourcePartIds(db, idObject, layer, ist);
-            std::sort(pipeIds.begin(), pipeIds.end());
-            pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
-            for (int id : pipeIds)
-                if (only.isEmpty() || only.contains(id))
-                    part.Add((qint64(item) << 32) | quint32(id));
-            auto fed = childs.find(ist);
-            if (fed == childs.end()) {
-                std::vector<int> list{ist};
-                for (const auto &[id, caption] : HeatIstokChilds(db, idObject, ist))
-                    list.push_back(id);
-                fed = childs.insert(ist, list);
+    // Every item's reads in one read transaction.
+    db.InReadTransaction([&] {
+        int item = 0;
+        for (const QJsonValue &s : sources)
+            for (const QJsonValue &n : networks) {
+                const int ist = s.toInt(), layer = n.toInt();
+                items.Open().Add(ist).Add(layer).Close();
+                if (TempSchedulePeriodInForce(c, idObject, ist, layer) > 0)
+                    own.push_back(item);
+                consumers.Open();
+                for (int id : SourceConsumers(db, idObject, ist, layer))
+                    if (!potrFilter || potrFilter->contains(id))
+                        consumers.Add(id);
+                consumers.Close();
+                QVector<int> pipeIds = SourcePartIds(db, idObject, layer, ist);
+                std::sort(pipeIds.begin(), pipeIds.end());
+                pipeIds.erase(std::unique(pipeIds.begin(), pipeIds.end()), pipeIds.end());
+                std::vector<int> &pipesOf = part.emplace_back();
+                for (int id : pipeIds)
+                    if (only.isEmpty() || only.contains(id))
+                        pipesOf.push_back(id);
+                auto fed = childs.find(ist);
+                if (fed == childs.end()) {
+                    std::vector<int> list{ist};
+                    for (const auto &[id, caption] : HeatIstokChilds(db, idObject, ist))
+                        list.push_back(id);
+                    fed = childs.insert(ist, list);
+                }
+                sarz.Open().Add(ist).Add(layer).Open();
+                for (int id : *fed)
+                    sarz.Add(id);
+                sarz.Close().Close();
+                ++item;
             }
-            sarz.Open().Add(ist).Add(layer).Open();
-            for (int id : *fed)
-                sarz.Add(id);
-            sarz.Close().Close();
-            ++item;
-        }
+    });
     const QString list = items.Text();
     c.Position(QStringLiteral("dspTPIstochniki"),
                QStringLiteral("SELECT j.Item AS Item, n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov FROM %1 "
@@ -169,21 +177,37 @@ QVariant LossSourcesReads(MethodContext &c)
                {idObject, list});
     c.Position(QStringLiteral("dspTPObem"), QStringLiteral("SELECT j.key AS Item, %1 FROM json_each(?2) j ORDER BY j.key").arg(PotrVolumesSql(QStringLiteral("j.value"))),
                {idObject, consumers.Text(), PotrOwnersJson(prins), prins.isEmpty() ? 0 : 1});
-    // The pipes as plain integers, the item's number above the pipe's id; an item's layer is the
-    // one at its number modulo the layers' count.
-    TJsonList layers;
-    for (const QJsonValue &n : networks)
-        layers.Add(n.toInt());
-    c.Position(QStringLiteral("dspTPStat"),
-               PipeVolumeRowsSql(QStringLiteral("sp.Item AS Item, s.Id"),
-                                 QStringLiteral("(SELECT j.value >> 32 AS Item, l.value AS IdNetwork, j.value & 4294967295 AS Id FROM json_each(?2) j "
-                                                "JOIN json_each(?3) l ON l.key = (j.value >> 32) % ?4) sp JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id"),
-                                 QStringLiteral("s.IdNetwork = sp.IdNetwork AND %1").arg(StatOpenSql(c)), QStringLiteral("sp.Item, s.Id")),
-               {idObject, part.Text(), layers.Text(), qint64(networks.size())});
+    // Each item's pipes from the sections kept per network, in id order; none in a layer the
+    // role may not read.
+    QByteArray bytes;
+    QDataStream answer(&bytes, QIODevice::WriteOnly);
+    answer.setVersion(QDataStream::Qt_6_0);
+    answer << quint32(own.size());
+    for (qint32 k : own)
+        answer << k;
+    answer << quint32(part.size());
+    std::map<int, std::optional<TStatPipes>> kept;  // by layer; none when it is closed
+    for (size_t k = 0; k < part.size(); ++k) {
+        const int layer = networks[qsizetype(k % size_t(networks.size()))].toInt();
+        auto net = kept.find(layer);
+        if (net == kept.end()) {
+            const bool open = db.Scalar(QStringLiteral("SELECT 1 FROM (SELECT ?1 AS IdObject, ?2 AS IdNetwork) s WHERE %1").arg(StatOpenSql(c)), {idObject, layer})
+                                  .isValid();
+            net = kept.emplace(layer, open ? std::optional(KeptStatPipes(db, idObject, layer)) : std::nullopt).first;
+        }
+        std::vector<const TStatPipe *> rows;
+        if (net->second)
+            for (int id : part[k])
+                if (const TStatPipe *r = net->second->Find(id))
+                    rows.push_back(r);
+        answer << quint32(rows.size());
+        for (const TStatPipe *r : rows)
+            answer << r->prin << r->allYear << r->isPipeP << r->diamP << r->dlinaP << r->isPipeO << r->diamO << r->dlinaO;
+    }
     c.Position(QStringLiteral("dspTPSarz"),
                QStringLiteral("SELECT j.key AS Item, %1 AS Value FROM json_each(?2) j ORDER BY j.key")
                    .arg(SarzDrainSql(QStringLiteral("json_extract(j.value, '$[0]')"), QStringLiteral("json_extract(j.value, '$[1]')"),
                                      QStringLiteral("json_extract(j.value, '$[2]')"))),
                {idObject, sarz.Text()});
-    return own.join(QLatin1Char(','));
+    return bytes;
 }

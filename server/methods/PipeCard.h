@@ -7,6 +7,7 @@
 
 class MethodContext;
 class MethodRegistry;
+class QJsonObject;
 class SqlDb;
 
 // The caption fields of one end's node (suffix "_NU" or "_KU": SchemID, Tip, Cod, ShortCap,
@@ -46,6 +47,8 @@ struct TLossParams
 // Reads a request's JSON text; false (with the reason) for a text that is no JSON object or a
 // member of the wrong kind.
 bool ReadLossParams(const QString &Json, TLossParams &P, QString &Error);
+// The same of a request's object.
+bool ReadLossParams(const QJsonObject &o, TLossParams &P, QString &Error);
 // Computes the section's calculated and normative losses and stores them into UchPoteri. Codes:
 // 0 done, 1 the calculated losses cannot be computed, 10 no normative table, 50 a diameter
 // outside the table. Formula, when given, gets the steps with their numbers.

@@ -381,7 +381,11 @@ bool ReadLossParams(const QString &Json, TLossParams &P, QString &Error)
         Error = QStringLiteral("Неверные параметры расчета тепловых потерь");
         return false;
     }
-    const QJsonObject o = doc.object();
+    return ReadLossParams(doc.object(), P, Error);
+}
+
+bool ReadLossParams(const QJsonObject &o, TLossParams &P, QString &Error)
+{
     bool ok = true;
     auto num = [&](const char *key, double &v) {
         const QJsonValue j = o.value(QLatin1String(key));

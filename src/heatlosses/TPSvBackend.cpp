@@ -171,6 +171,8 @@ QString IdsText(const QVector<int> &ids)
     return list.join(QLatin1Char(','));
 }
 
+const QString kBadReadsAnswer = QStringLiteral("Неверный ответ сервера на чтение данных источников");
+
 } // namespace
 
 void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes)
@@ -186,8 +188,8 @@ void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> 
     const QJsonObject request{{QStringLiteral("Sources"), s}, {QStringLiteral("Networks"), l}, {QStringLiteral("Potrs"), potrs},
                               {QStringLiteral("PotrMode"), potrMode}, {QStringLiteral("Pipes"), pipes}};
     // Each read's rows of every source and layer in a dataset of its own, by the item's number
-    // (sources outer, layers inner).
-    const char *const providers[] = {"dspTPIstochniki", "dspTPGrafik", "dspTPObem", "dspTPStat", "dspTPSarz"};
+    // (sources outer, layers inner); the pipes in the call's answer.
+    const char *const providers[] = {"dspTPIstochniki", "dspTPGrafik", "dspTPObem", "dspTPSarz"};
     std::vector<std::unique_ptr<TClientDataSet>> sets;
     QVector<TClientDataSet *> open;
     for (const char *provider : providers) {
@@ -203,11 +205,35 @@ void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> 
     ahead->PotrMode = potrMode;
     std::vector<TReadAhead> items(size_t(sources.size() * layers.size()));
     try {
-        const QString own = DM->AppServerThenOpen(QStringLiteral("TeploPoteriIstoki"), {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}, open)
-                                .toString();
-        for (const QString &k : own.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            if (const qsizetype i = k.toInt(); i >= 0 && i < qsizetype(items.size()))
+        const QByteArray bytes =
+            DM->AppServerThenOpen(QStringLiteral("TeploPoteriIstoki"), {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}, open)
+                .toByteArray();
+        // The items whose schedule is read by itself, then each item's pipes.
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint32 count = 0;
+        in >> count;
+        for (quint32 k = 0; k < count && in.status() == QDataStream::Ok; ++k) {
+            qint32 i = -1;
+            in >> i;
+            if (i >= 0 && i < qint64(items.size()))
                 items[size_t(i)].OwnGrafik = true;
+        }
+        in >> count;
+        if (count != items.size())
+            throw ETextError(kBadReadsAnswer);
+        for (TReadAhead &r : items) {
+            quint32 rows = 0;
+            in >> rows;
+            // Eight fields of 42 bytes a row.
+            if (in.status() != QDataStream::Ok || rows > quint32(bytes.size() / 42))
+                throw ETextError(kBadReadsAnswer);
+            r.Stat.resize(rows);
+            for (TTPSvStatRow &p : r.Stat)
+                in >> p.Prin >> p.AllYear >> p.IsPipeP >> p.DiamP >> p.DlinaP >> p.IsPipeO >> p.DiamO >> p.DlinaO;
+        }
+        if (in.status() != QDataStream::Ok || !in.atEnd())
+            throw ETextError(kBadReadsAnswer);
         const auto each = [&items](TClientDataSet &ds, const std::function<void(TReadAhead &)> &read) {
             const TField *item = ds.FindField("Item");
             for (ds.First(); !ds.Eof(); ds.Next())
@@ -217,8 +243,7 @@ void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> 
         each(*sets[0], [&](TReadAhead &r) { r.Net.push_back(NetRow(*sets[0])); });
         each(*sets[1], [&](TReadAhead &r) { r.Grafik.push_back(GrafikRow(*sets[1])); });
         each(*sets[2], [&](TReadAhead &r) { r.Volumes.push_back(VolumesRow(*sets[2])); });
-        each(*sets[3], [&](TReadAhead &r) { r.Stat.push_back(StatRow(*sets[3])); });
-        each(*sets[4], [&](TReadAhead &r) { r.Sarz = F(*sets[4], "Value"); });
+        each(*sets[3], [&](TReadAhead &r) { r.Sarz = F(*sets[3], "Value"); });
     } catch (const std::exception &) {
         return;  // each read then goes to the server by itself
     }
@@ -537,16 +562,23 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
 {
     if (items.isEmpty())
         return {};
-    QJsonArray list;
+    // The request's text put together: each pass's parameters are an object's text already
+    // (another text stands as an empty object).
+    QByteArray text = QByteArrayLiteral("{\"Items\":[");
     for (const TTPSvLossItem &item : items) {
-        QJsonArray params;
-        for (const QString &p : item.Params)
-            params.append(QJsonDocument::fromJson(p.toUtf8()).object());
-        list.append(QJsonObject{{QStringLiteral("IdIstok"), item.IdIstok}, {QStringLiteral("IdNetwork"), item.IdLayer}, {QStringLiteral("Params"), params}});
+        if (&item != &items.first())
+            text += ',';
+        text += "{\"IdIstok\":" + QByteArray::number(item.IdIstok) + ",\"IdNetwork\":" + QByteArray::number(item.IdLayer) + ",\"Params\":[";
+        for (const QString &p : item.Params) {
+            if (&p != &item.Params.first())
+                text += ',';
+            const QByteArray object = p.toUtf8();
+            text += object.startsWith('{') && object.endsWith('}') ? object : QJsonDocument(QJsonDocument::fromJson(object).object()).toJson(QJsonDocument::Compact);
+        }
+        text += "]}";
     }
-    const QString request = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), list}})
-            .toJson(QJsonDocument::Compact));
+    text += "],\"StopAtCode\":" + QByteArray(stopAtCode ? "true" : "false") + ",\"SumsOnly\":" + QByteArray(sumsOnly ? "true" : "false") + '}';
+    const QString request = QString::fromUtf8(text);
     QVariant zero = 0, ispDiam = ParamSet.Tables.IspDiam;
     const QVariant result = DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11});
     if (sumsOnly)

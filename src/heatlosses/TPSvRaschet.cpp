@@ -1,6 +1,7 @@
 #include "TPSvRaschet.h"
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,8 @@ void TTPSvCalculator::Line(const QString &text) const
 
 void TTPSvCalculator::Stamped(const QString &text) const
 {
+    if (!InfoLines)
+        return;
     Line(QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(']') + text);
 }
 
@@ -557,34 +560,75 @@ bool TTPSvCalculator::CalcDrains(TTPIstItemRec &ist, TTPNetworkParams &net)
     }
 }
 
+namespace {
+
+// A JSON object's compact text put together member by member, the keys in the order given.
+class TJsonObjectText
+{
+public:
+    TJsonObjectText &Number(const char *key, double v)
+    {
+        // No JSON number stands for what is not a finite one.
+        return Raw(key, std::isfinite(v) ? QByteArray::number(v, 'g', QLocale::FloatingPointShortest) : QByteArrayLiteral("null"));
+    }
+    TJsonObjectText &Int(const char *key, int v) { return Raw(key, QByteArray::number(v)); }
+    TJsonObjectText &Bool(const char *key, bool v) { return Raw(key, v ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
+    TJsonObjectText &Text(const char *key, const QString &v)
+    {
+        QByteArray quoted = QByteArrayLiteral("\"");
+        for (const char c : v.toUtf8()) {
+            if (c == '"' || c == '\\')
+                quoted += '\\';
+            if (uchar(c) < 0x20)
+                quoted += "\\u00" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+            else
+                quoted += c;
+        }
+        return Raw(key, quoted + '"');
+    }
+    QString Done() const { return QString::fromUtf8(fText + '}'); }
+
+private:
+    QByteArray fText = QByteArrayLiteral("{");
+    TJsonObjectText &Raw(const char *key, const QByteArray &value)
+    {
+        if (fText.size() > 1)
+            fText += ',';
+        fText += '"' + QByteArray(key) + "\":" + value;
+        return *this;
+    }
+};
+
+} // namespace
+
 QString TTPSvCalculator::LossRequest(const TTPNetworkParams &net, bool heating) const
 {
-    return QString::fromUtf8(QJsonDocument(LossParams(net, heating)).toJson(QJsonDocument::Compact));
+    const TTPPeriodRec &year = periods.last();
+    const TTPNetwordPeriodRec &ny = net.Periods.last();
+    return TJsonObjectText()
+        .Number("B", fSettings.DolMasRash)
+        .Number("CurrTemp", fSettings.Tn)
+        .Int("DefYear", fSettings.UchVvod)
+        .Bool("IsSetTemp", true)
+        .Number("KUtech", fSettings.UtechKoef)
+        .Int("KolChasov", 0)
+        .Bool("NeedSys", false)
+        .Bool("NeedVirtual", false)
+        .Text("Pipes", selPipes)
+        .Number("TempHV", heating ? net.Tempers.TotH : year.tHol)
+        .Number("TempPodval", tempPodval)
+        .Number("TempPomesch", tempPomesch)
+        .Number("TemperO", heating ? net.Tempers.TotO : ny.tempO)
+        .Number("TemperP", heating ? net.Tempers.TotP : ny.tempP)
+        .Number("UsredTempGrunt", heating ? net.Tempers.TotG : year.TempGrunt)
+        .Number("UsredTempVozduh", heating ? net.Tempers.TotV : year.TempVozd)
+        .Bool("WithRashod", fSettings.TPNullRash)
+        .Done();
 }
 
 QJsonObject TTPSvCalculator::LossParams(const TTPNetworkParams &net, bool heating) const
 {
-    const TTPPeriodRec &year = periods.last();
-    const TTPNetwordPeriodRec &ny = net.Periods.last();
-    QJsonObject o;
-    o[QStringLiteral("CurrTemp")] = fSettings.Tn;
-    o[QStringLiteral("IsSetTemp")] = true;
-    o[QStringLiteral("UsredTempVozduh")] = heating ? net.Tempers.TotV : year.TempVozd;
-    o[QStringLiteral("UsredTempGrunt")] = heating ? net.Tempers.TotG : year.TempGrunt;
-    o[QStringLiteral("TempPomesch")] = tempPomesch;
-    o[QStringLiteral("TempPodval")] = tempPodval;
-    o[QStringLiteral("DefYear")] = fSettings.UchVvod;
-    o[QStringLiteral("WithRashod")] = fSettings.TPNullRash;
-    o[QStringLiteral("TempHV")] = heating ? net.Tempers.TotH : year.tHol;
-    o[QStringLiteral("B")] = fSettings.DolMasRash;
-    o[QStringLiteral("KUtech")] = fSettings.UtechKoef;
-    o[QStringLiteral("TemperP")] = heating ? net.Tempers.TotP : ny.tempP;
-    o[QStringLiteral("TemperO")] = heating ? net.Tempers.TotO : ny.tempO;
-    o[QStringLiteral("KolChasov")] = 0;
-    o[QStringLiteral("NeedSys")] = false;
-    o[QStringLiteral("NeedVirtual")] = false;
-    o[QStringLiteral("Pipes")] = selPipes;
-    return o;
+    return QJsonDocument::fromJson(LossRequest(net, heating).toUtf8()).object();
 }
 
 bool TTPSvCalculator::CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net, const TTPSvLossAnswer &answer)

@@ -882,6 +882,60 @@ db.commit()
     EXPECT_EQ(HeatNetReads(), reads + 2);
 }
 
+// A loss call that computes what the caller's rows hold leaves them as they are; it writes a row
+// again where its values change, or where a shared row became newer than it (the caller's values
+// then show again): UchProkladka answers what a call writing every row would leave.
+TEST_F(NormLosses, ALossCallWritesTheCallersRowsOnlyWhereTheirValuesOrTheirPrecedenceChange)
+{
+    const auto call = [&](double tp) {
+        const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"),
+                                   {0, 0, 0, QString(),
+                                    QStringLiteral("{\"StopAtCode\":true,\"SumsOnly\":true,\"Items\":[{\"IdIstok\":%1,\"IdNetwork\":1,\"Params\":[%2]}]}")
+                                        .arg(boiler)
+                                        .arg(Request(tp, 50)),
+                                    11});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+    };
+    const auto stamps = [&] {
+        std::map<int, double> out;
+        for (const QString &r : srv.Scalar(QStringLiteral("SELECT group_concat(Id || ':' || printf('%.17g', Stamp), ';') FROM UchNormPoteriUser"))
+                                    .toString()
+                                    .split(u';', Qt::SkipEmptyParts))
+            out[r.section(u':', 0, 0).toInt()] = r.section(u':', 1).toDouble();
+        return out;
+    };
+    const auto rewritten = [&](const std::map<int, double> &before) {
+        int n = 0;
+        for (const auto &[id, stamp] : stamps())
+            n += before.count(id) == 0 || before.at(id) != stamp;
+        return n;
+    };
+    srv.Exec(QStringLiteral("DELETE FROM UchNormPoteriUser"));
+    call(90);
+    const std::map<int, double> first = stamps();
+    const auto own = Rows(*admin);
+    ASSERT_GT(first.size(), 5u);
+    ASSERT_TRUE(own.count(first.begin()->first));
+    call(90);
+    EXPECT_EQ(rewritten(first), 0);
+    EXPECT_EQ(Rows(*admin), own);
+    // A shared row newer than the caller's one, older than the next call.
+    const int pipe = first.begin()->first;
+    srv.Exec(QStringLiteral("UPDATE UchPoteri SET NormTeploPoteriP = 777, NormTeploPoteriO = 555, UsedChasi = 0, "
+                            "NormStamp = ((SELECT Stamp FROM UchNormPoteriUser WHERE IdObject = 1 AND Id = ?1) + julianday('now')) / 2 "
+                            "WHERE IdObject = 1 AND Id = ?1"),
+             {pipe});
+    EXPECT_EQ(Rows(*admin).at(pipe), std::pair(777.0, 555.0));
+    call(90);
+    EXPECT_EQ(rewritten(first), 1);
+    EXPECT_EQ(Rows(*admin), own);
+    // Other temperatures: every row anew.
+    const std::map<int, double> before = stamps();
+    call(95);
+    EXPECT_EQ(rewritten(before), int(before.size()));
+    EXPECT_NE(Rows(*admin), own);
+}
+
 // The section rows a loss call keeps of a network are read once while the calls write only their
 // own loss rows, and once more after a change of anything they read by another connection: the
 // sums' answer stays the answer of the full rows, read from the tables.

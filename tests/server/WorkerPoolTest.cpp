@@ -337,15 +337,25 @@ TEST(WorkerPool, PagesOfAMappedFileAreNotCountedAsTheProcesssMemory)
     file.unmap(at);
 }
 
+namespace {
+
+// A database of its own in dir with the network stamp at stamp.
+void OpenStampedDb(SqlDb &db, const QTemporaryDir &dir, int stamp)
+{
+    db.Open(dir.filePath(QStringLiteral("stamp.db")));
+    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
+    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, ?)"), {stamp});
+}
+
+} // namespace
+
 // Values kept per network take their keys from callers: past the bound a value is made each
 // time it is asked for, the ones kept stay.
 TEST(WorkerPool, ANetworksKeptValuesStopAtTheirBoundOfKeys)
 {
     QTemporaryDir dir;
     SqlDb db;
-    db.Open(dir.filePath(QStringLiteral("stamp.db")));
-    db.Exec(QStringLiteral("CREATE TABLE NetworkStamp (Id INTEGER PRIMARY KEY, Stamp INTEGER)"));
-    db.Exec(QStringLiteral("INSERT INTO NetworkStamp VALUES (1, 7)"));
+    OpenStampedDb(db, dir, 7);
     using TKept = TNetworkCacheMap<int, int>;
     int made = 0;
     const auto get = [&](int key) { return *TKept::Get(db, {-5, -5}, key, [&] { ++made; return key * 2; }); };
@@ -358,6 +368,33 @@ TEST(WorkerPool, ANetworksKeptValuesStopAtTheirBoundOfKeys)
     EXPECT_EQ(get(past), past * 2);
     EXPECT_EQ(get(past), past * 2);
     EXPECT_EQ(made, int(TKept::kMaxKeys) + 2) << "a value past the bound was kept";
+}
+
+// A network's value made in a read transaction is kept (its snapshot holds none of the
+// connection's own changes); one made in a write transaction is not, its changes may yet be
+// rolled back.
+TEST(WorkerPool, ANetworksValueMadeInAReadTransactionIsKeptOneMadeInAWriteTransactionIsNot)
+{
+    QTemporaryDir dir;
+    SqlDb db;
+    OpenStampedDb(db, dir, 11);
+    struct TMadeValue
+    {
+        int key = 0;
+    };
+    int made = 0;
+    const auto get = [&](int key) {
+        return TNetworkCache<std::pair<int, int>, TMadeValue>::Get(db, {key, -6}, [&] {
+                   ++made;
+                   return TMadeValue{key};
+               })->key;
+    };
+    db.InTransaction([&] { EXPECT_EQ(get(1), 1); });
+    EXPECT_EQ(get(1), 1);
+    EXPECT_EQ(made, 2) << "a value made in a write transaction was kept";
+    db.InReadTransaction([&] { EXPECT_EQ(get(2), 2); });
+    EXPECT_EQ(get(2), 2);
+    EXPECT_EQ(made, 3) << "a value made in a read transaction was made again";
 }
 
 // A write of many pages is copied from the log into the database after its job, not inside its
