@@ -1,5 +1,6 @@
 #include "platform/RowRunTabs.h"
 #include <QPaintEvent>
+#include <QStyleOptionGroupBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <algorithm>
@@ -11,23 +12,26 @@ constexpr int kRunRows = 64;
 
 } // namespace
 
-void PaintInRowRuns(QPainter &P, const QRect &Area, const std::function<void()> &Paint)
+void PaintInRowRuns(QPainter &P, const QRegion &Area, const std::function<void()> &Paint)
 {
+    const QRect bounds = Area.boundingRect();
     const qreal ratio = P.device() ? P.device()->devicePixelRatio() : 1.0;
     const int rows = std::max(1, int(kRunRows / ratio));
-    if (Area.height() <= rows || !P.transform().isIdentity()) {
+    if (bounds.height() <= rows || !P.transform().isIdentity()) {
         Paint();
         return;
     }
+    // Each run is painted rectangle by rectangle of the area (and of the painter's own clip): a
+    // clip of several rectangles leaves the blends their whole height.
     const bool clipped = P.hasClipping();
     const QRegion clip = P.clipRegion();
-    for (int y = Area.top(); y <= Area.bottom(); y += rows) {
-        const QRect run(Area.left(), y, Area.width(), std::min(rows, Area.bottom() + 1 - y));
-        if (clipped)
-            P.setClipRegion(clip.intersected(run));
-        else
-            P.setClipRect(run);
-        Paint();
+    const QRegion area = clipped ? Area.intersected(clip) : Area;
+    for (int y = bounds.top(); y <= bounds.bottom(); y += rows) {
+        const QRect run(bounds.left(), y, bounds.width(), std::min(rows, bounds.bottom() + 1 - y));
+        for (const QRect &r : area.intersected(run)) {
+            P.setClipRect(r);
+            Paint();
+        }
     }
     if (clipped)
         P.setClipRegion(clip);
@@ -46,5 +50,24 @@ void TRowRunTabWidget::paintEvent(QPaintEvent *Event)
     QStyleOptionTabWidgetFrame opt;
     initStyleOption(&opt);
     opt.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opt, this);
-    PaintInRowRuns(p, Event->rect().intersected(opt.rect), [&] { p.drawPrimitive(QStyle::PE_FrameTabWidget, opt); });
+    PaintInRowRuns(p, Event->region().intersected(opt.rect), [&] { p.drawPrimitive(QStyle::PE_FrameTabWidget, opt); });
+}
+
+void TRowRunGroupBox::paintEvent(QPaintEvent *Event)
+{
+    // As QGroupBox; the title and its check box only where a run meets them.
+    QStylePainter p(this);
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    QRect title;
+    for (const QStyle::SubControl c : {QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxCheckBox})
+        title |= style()->subControlRect(QStyle::CC_GroupBox, &opt, c, this);
+    // The focus frame of a checkable title is drawn beside it.
+    title.adjust(-8, -8, 8, 8);
+    QStyleOptionGroupBox frame = opt;
+    frame.subControls &= ~(QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxCheckBox);
+    PaintInRowRuns(p, Event->region(), [&] {
+        const bool titled = !p.hasClipping() || p.clipBoundingRect().toAlignedRect().intersects(title);
+        p.drawComplexControl(QStyle::CC_GroupBox, titled ? opt : frame);
+    });
 }

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TInletPipeGroup::TInletPipeGroup(QWidget *Parent) : QGroupBox(QStringLiteral("Подводящий трубопровод"), Parent)
+TInletPipeGroup::TInletPipeGroup(QWidget *Parent) : TRowRunGroupBox(QStringLiteral("Подводящий трубопровод"), Parent)
 {
     setObjectName(QStringLiteral("InletPipeGroup"));
     auto *grid = new QGridLayout(this);

@@ -3,7 +3,7 @@
 // it: one material for both pipes, the supply and return diameters (entries of the material's
 // diameter book, shaped by the user's settings), lengths, roughness, local resistance sums and
 // shares, and whether each pipe is on.
-#include <QGroupBox>
+#include "platform/RowRunTabs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class TMaterDiamLists;
 
-class TInletPipeGroup : public QGroupBox
+class TInletPipeGroup : public TRowRunGroupBox
 {
 public:
     explicit TInletPipeGroup(QWidget *Parent);

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
-TLoadsSummary::TLoadsSummary(QWidget *Parent) : QGroupBox(QStringLiteral("Нагрузки, "), Parent)
+TLoadsSummary::TLoadsSummary(QWidget *Parent) : TRowRunGroupBox(QStringLiteral("Нагрузки, "), Parent)
 {
     setObjectName(QStringLiteral("SumNagrsGB"));
     auto *g = new QGridLayout(this);

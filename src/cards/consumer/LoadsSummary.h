@@ -2,11 +2,11 @@
 // The group "Нагрузки, <unit>" of the consumer and substation cards: the design loads of the
 // element's systems (CTPDat mode 3) in the user's unit: heating, hot water, ventilation and
 // their sum, read-only.
-#include <QGroupBox>
+#include "platform/RowRunTabs.h"
 
 class QLineEdit;
 
-class TLoadsSummary : public QGroupBox
+class TLoadsSummary : public TRowRunGroupBox
 {
 public:
     explicit TLoadsSummary(QWidget *Parent);

@@ -3,6 +3,7 @@
 #include "cards/consumer/SystemCardForm.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "platform/RowRunTabs.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
@@ -144,7 +145,7 @@ TSystemsScheme::TSystemsScheme(QWidget *Parent, const TSystemsSchemeOptions &Opt
 {
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
-    SystemsGB = new QGroupBox(QStringLiteral(" Установленные системы теплопотребления "), this);
+    SystemsGB = new TRowRunGroupBox(QStringLiteral(" Установленные системы теплопотребления "), this);
     auto *g = new QGridLayout(SystemsGB);
     OtopCBox = new TSchemeCombo(SystemsGB);
     OtopCBox->setObjectName(QStringLiteral("OtopCBox"));

@@ -18,7 +18,7 @@ constexpr int kFedNetworkRole = Qt::UserRole;
 } // namespace
 
 TFedNetworksGroup::TFedNetworksGroup(QWidget *Parent, const QString &Subject)
-    : QGroupBox(QStringLiteral("Источник для сетей"), Parent), fSubject(Subject)
+    : TRowRunGroupBox(QStringLiteral("Источник для сетей"), Parent), fSubject(Subject)
 {
     setObjectName(QStringLiteral("NetworksGB"));
     auto *nets = new QHBoxLayout(this);

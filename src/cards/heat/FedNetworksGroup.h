@@ -4,7 +4,7 @@
 // it. A mark makes or deletes the element's record of that type on the server at once
 // (IstokNetworkParams 1 and 3); a marked row opens the heads and flows by period and the
 // temperatures of its network.
-#include <QGroupBox>
+#include "platform/RowRunTabs.h"
 #include <QVector>
 
 class QListWidget;
@@ -13,7 +13,7 @@ class QListWidgetItem;
 class QPushButton;
 class QVBoxLayout;
 
-class TFedNetworksGroup : public QGroupBox
+class TFedNetworksGroup : public TRowRunGroupBox
 {
 public:
     // Subject ends the two questions ("источнику", "ЦТП").

@@ -2,6 +2,7 @@
 #include "cards/common/BuildingPages.h"
 #include "cards/common/CardPrint.h"
 #include "cards/common/ElemDopParamsFrame.h"
+#include "platform/RowRunTabs.h"
 #include "print/report/VLReportShablon.h"
 #include "shell/access/AccRules.h"
 #include <QApplication>
@@ -38,7 +39,7 @@ TPotrHydroForm::TPotrHydroForm(QWidget *Owner) : TPotrCardForm(Owner, kHydro)
 {
     IsGColonkaCB = new QCheckBox(QStringLiteral("Газовая колонка"), VvodTS);
     MainLayout->insertRow(MainLayout->rowCount() - 1, QString(), IsGColonkaCB);
-    auto *pump = new QGroupBox(QStringLiteral("Повысительный насос"), VvodTS);
+    auto *pump = new TRowRunGroupBox(QStringLiteral("Повысительный насос"), VvodTS);
     auto *form = new QFormLayout(pump);
     DBEdit6 = new QLineEdit(pump);
     DBEdit7 = new QLineEdit(pump);
