@@ -1087,9 +1087,7 @@ void TMainCForm::RunLoadingSteps()
     }
     StartupMark("caption fonts loaded");
     TClientDataSet &ds = DM->cdsPotrSystem;
-    ds.Close();
-    DM->AppServer(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0}, {&ds});
     const int res = ds.RecordCount() > 0 ? ds.FieldByName(QStringLiteral("IdUserRes")).AsInteger() : 0;
     IdUserRes = res != 0 ? res : CurrUserId;
     ds.Close();
@@ -1174,9 +1172,7 @@ bool TMainCForm::FormShow()
     IsBaseObject = true;
     IsARMJournal = false;
     TClientDataSet &ds = DM->cdsPotrSystem;
-    ds.Close();
-    DM->AppServer(QStringLiteral("GetUserParams"), {0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("GetUserParams"), {0}, {&ds});
     if (ds.RecordCount() > 0) {
         const TField &last = ds.FieldByName(QStringLiteral("LastObject"));
         CurrObjectId = last.IsNull() ? -1 : last.AsInteger();
@@ -1229,9 +1225,7 @@ bool TMainCForm::FormShow()
 
     LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
     UpdateKoefTeplo(0);
-    ds.Close();
-    DM->AppServer(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9}, {&ds});
     const bool accessible = ds.RecordCount() > 0;
     ds.Close();
     StartupMark("object access checked");

@@ -174,9 +174,7 @@ void TMainCForm::UpdateKoefTeplo(int IdToSelect)
     TeploKoefCB->clear();
     TeploKoefCB->addItem(QStringLiteral("Не учитывать"), 0);
     TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
-    DM->AppServer(QStringLiteral("TeploKoef"), {CurrObjectId, 0, 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("TeploKoef"), {CurrObjectId, 0, 0}, {&ds});
     for (ds.First(); !ds.Eof(); ds.Next())
         TeploKoefCB->addItem(ds.FieldByName(QStringLiteral("Caption")).AsString(), ds.FieldByName(QStringLiteral("Id")).AsInteger());
     ds.Close();

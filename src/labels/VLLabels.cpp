@@ -111,8 +111,7 @@ void TLabelsForm::RefreshList()
         TClientDataSet &ds = DM->cdsSpisok;
         ds.Close();
         TCloseOnExit guard{ds};
-        DM->AppServer(QStringLiteral("Labels"), {0, QString(), 0});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("Labels"), {0, QString(), 0}, {&ds});
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int type = ds.FieldByName(u"ObjType").AsInteger();
             TTreeNode *group = nullptr;

@@ -28,9 +28,7 @@ void THotPointsManadger::LoadHotPoints()
 {
     HotPoints.clear();
     TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    DM->AppServer(QStringLiteral("HotPoints"), {CurrObjectId, 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("HotPoints"), {CurrObjectId, 0}, {&ds});
     HotPoints.reserve(ds.RecordCount());
     for (ds.First(); !ds.Eof(); ds.Next()) {
         THotPoint p;

@@ -29,9 +29,7 @@ void TNetworksManadger::FillNetworks(int _Id)
 {
     Clear();
     TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    DM->AppServer(QStringLiteral("NetWorkTypes"), {0, 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("NetWorkTypes"), {0, 0}, {&ds});
     ds.First();
     while (!ds.Eof()) {
         TNetworkRec r;

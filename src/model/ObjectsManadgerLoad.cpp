@@ -267,9 +267,7 @@ void TObjectsManadger::LoadSchem(int FromKont)
     }
 
     window.Stage(QStringLiteral("Загрузка - Запорная арматура:"));
-    ds.Close();
-    DM->AppServer(QStringLiteral("LoadSchem"), {object, kModeZads, 0, 0, FromKont});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeZads, 0, 0, FromKont}, {&ds});
     {
         TTypeLookup lookup;
         const TElemFields &f = TElemFields::Of(ds);

@@ -430,9 +430,7 @@ void TObjectsManadger::LoadDefElemsParams()
 {
     TClientDataSet &ds = DM->cdsPotrSystem;
     TCloseOnExit closing{ds};
-    ds.Close();
-    DM->AppServer(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0}, {&ds});
     if (ds.IsEmpty())
         return;
     const QString text = ds.FieldByName(QStringLiteral("DefCaps")).AsString();

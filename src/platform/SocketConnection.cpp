@@ -519,6 +519,7 @@ void TSocketConnection::ReadPacket(quint32 id, PacketMsg &head, RowChunk &rows, 
 
 void TSocketConnection::Abandon(quint32 id)
 {
+    fSentArgs.erase(id);
     if (!fShared)
         return;
     std::lock_guard lk(fShared->m);

@@ -389,10 +389,8 @@ bool ColorValue(const QJsonValue &v, TColor &out)
 TClientDataSet &OpenUserRow()
 {
     TClientDataSet &ds = DM->cdsPotrSystem;
-    ds.Close();
     int id = CurrUserId;
-    DM->AppServer(QStringLiteral("EditUser"), {VarRef(id), 0, 0, 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("EditUser"), {VarRef(id), 0, 0, 0}, {&ds});
     return ds;
 }
 } // namespace

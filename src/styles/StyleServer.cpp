@@ -42,10 +42,8 @@ bool StyleGuarded(const std::function<void()> &f)
 
 TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode)
 {
-    DS.Close();
     int arg = Arg;
-    DM->AppServer(Method, {VarRef(arg), QString(), Mode});
-    DS.Open();
+    DM->AppServerThenOpen(Method, {VarRef(arg), QString(), Mode}, {&DS});
     return DS;
 }
 

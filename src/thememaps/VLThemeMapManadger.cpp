@@ -48,8 +48,7 @@ void TThemeMapManadger::Load()
         TClientDataSet &ds = DM->cdsSpisok;
         ds.Close();
         TCloseOnExit guard{ds};
-        DM->AppServer(QStringLiteral("ThemeMaps"), {0, QString(), 0});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("ThemeMaps"), {0, QString(), 0}, {&ds});
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int tip = ds.FieldByName(u"Tip").AsInteger();
             std::unique_ptr<TThemeMap> m = NewThemeMap(tip, this);

@@ -10,9 +10,7 @@ TVeiwKonturs VeiwKonturs;
 void LoadAccRules()
 {
     TClientDataSet &ds = DM->cdsPotrSystem;
-    ds.Close();
-    DM->AppServer(QStringLiteral("GetMyAccRules"), {1});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("GetMyAccRules"), {1}, {&ds});
     QVector<TAccRules> rules;
     rules.reserve(ds.RecordCount());
     // On a base object without base editing only these three keep their level; the rest is read-only.

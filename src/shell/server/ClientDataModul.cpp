@@ -31,10 +31,13 @@ TDM::TDM()
     cdsLoadSchem.ReadOnly = true;
     cdsSynhro.FetchOnDemand = false;
     cdsSynhro.ReadOnly = true;
-    // The provider of the schematic packets is released on the server each time it closes.
+    // The provider of the schematic packets is released on the server each time it closes. The
+    // release answers nothing: it leaves without a wait, and the next request follows it there.
     cdsLoadSchem.AfterClose = [this](TClientDataSet &) {
-        if (SConnection1.Connected())
-            AppServer(QStringLiteral("ResetFD"));
+        if (!SConnection1.Connected())
+            return;
+        DropAhead();
+        SConnection1.Abandon(SConnection1.SendCall(QStringLiteral("ResetFD"), {}));
     };
 }
 

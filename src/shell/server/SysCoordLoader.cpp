@@ -32,16 +32,12 @@ void InstallSysCoordServices()
 {
     SystemCoordServices.LoadById = [](int id) {
         TClientDataSet &ds = DM->cdsSpisok;
-        ds.Close();
-        DM->AppServer(QStringLiteral("SysCoord"), {id, 0, 2});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("SysCoord"), {id, 0, 2}, {&ds});
         return ReadRecord(ds, id, "Id", "Caption", "Koef", "Proj4", "Code", "UseAffine", "AffineParams");
     };
     SystemCoordServices.LoadByObject = [](int idObject) {
         TClientDataSet &ds = DM->cdsDop;
-        ds.Close();
-        DM->AppServer(QStringLiteral("DB_Objects"), {idObject, 0, 0, 0, 0, 0, -1, 3});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("DB_Objects"), {idObject, 0, 0, 0, 0, 0, -1, 3}, {&ds});
         TSCRecord r = ReadRecord(ds, 0, "IdSC", "SCCap", "SCKoef", "SCProj", "SCCode", "SCUseAffine", "SCAffineParams");
         if (ds.IsEmpty() || ds.FieldByName(QStringLiteral("IdSC")).IsNull())
             r.Caption = QStringLiteral("Локальная");

@@ -623,10 +623,8 @@ void PutParamStr(QJsonObject &o, const QString &Section, const QString &Key, con
 void OpenUserRow()
 {
     TClientDataSet &ds = DM->cdsPotrSystem;
-    ds.Close();
     int id = CurrUserId;
-    DM->AppServer(QStringLiteral("EditUser"), {VarRef(id), 0, QString(), 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("EditUser"), {VarRef(id), 0, QString(), 0}, {&ds});
 }
 
 QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, TUserJSONState *State)
