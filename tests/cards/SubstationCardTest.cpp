@@ -1,7 +1,8 @@
 // The substation's card on the demo network: its fields through the server's rows, the name
 // rules, the missing-row and refusal texts, the internal-scheme flag, the pump lists, the access
-// keys, the material chosen again by id after its book, the SARZ list and its dialog, the fed
-// networks and the printout.
+// keys, the material chosen again by id after its book, the additional page made at its
+// showing as it is made before the load, the SARZ list and its dialog, the fed networks and the
+// printout.
 #include "CardKit.h"
 #include "../common/UserTalk.h"
 #include "ExternalTool.h"
@@ -19,8 +20,10 @@
 #include "shell/Globals.h"
 #include "shell/TempRezhim.h"
 #include "shell/settings/VLSettings.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -123,6 +127,9 @@ TEST_F(SubstationCard, TheFieldsAreShownAndOnlyTheChangedOnesAreStored)
         if (tabs->isTabVisible(i))
             shown << tabs->tabText(i);
     EXPECT_EQ(shown, (QStringList{"Параметры", "Строение", "Доп. свед.", "САРЗ", "Документация", "Пользовательские"}));
+    // "Доп. свед." is made at its first showing, with what the load read.
+    EXPECT_EQ(card->DBEdit2, nullptr);
+    tabs->setCurrentWidget(card->DopInfoTS);
     EXPECT_EQ(card->DBEdit2->text(), CtpNum(18));
     EXPECT_EQ(card->PNasosCBox->currentText(), QStringLiteral("есть"));
     EXPECT_EQ(card->NasosCBox->currentText(), QStringLiteral("нет"));
@@ -157,6 +164,7 @@ TEST_F(SubstationCard, ThePumpListsStoreTheirIndexAndAnUntouchedEmptyListNothing
 {
     srv.Exec(QStringLiteral("UPDATE CTPInfo SET PNasos = 2, Nasos = -1 WHERE IdObject = 1 AND Id = ?"), {ctp});
     TCTPForm *card = Open();
+    card->MakePage(card->DopInfoTS);
     EXPECT_EQ(card->PNasosCBox->currentText(), QStringLiteral("есть"));
     EXPECT_EQ(card->NasosCBox->currentIndex(), -1);
     EXPECT_EQ(card->PNasosCBox->itemText(0), QStringLiteral("???"));
@@ -241,6 +249,7 @@ TEST_F(SubstationCard, MissingRowsAndRefusedAppliesAreToldWithTheSubstationsText
 TEST_F(SubstationCard, RefusedAppliesAreToldEachAndTheSaveFails)
 {
     TCTPForm *card = Open();
+    card->MakePage(card->DopInfoTS);
     srv.Exec(QStringLiteral("CREATE TRIGGER RefuseCtpInfo BEFORE UPDATE ON CTPInfo BEGIN SELECT RAISE(ABORT, 'нет'); END"));
     srv.Exec(QStringLiteral("CREATE TRIGGER RefuseCtpSchem BEFORE UPDATE OF Cod ON Schem WHEN NEW.Tip = 72 BEGIN SELECT RAISE(ABORT, 'нет'); END"));
     TUserTalk talk;
@@ -289,6 +298,7 @@ TEST_F(SubstationCard, TheFourKeysGovernTheirControlsAndAVariantClosesTheBuildin
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.level));
         SetLevel(c.key, c.level);
         TCTPForm *card = Open();
+        card->MakePage(card->DopInfoTS);
         EXPECT_EQ(AccStateOf(card->NameEdit), c.name);
         EXPECT_EQ(AccStateOf(card->DBEdit2), c.dlina);
         EXPECT_EQ(card->Scheme->OtopCBox->isEnabled() ? A::On : A::Off, c.otop);
@@ -326,6 +336,7 @@ TEST_F(SubstationCard, TheMaterialStaysChosenByIdAfterItsBookAddsARowBeforeIt)
         return d;
     });
     TCTPForm *card = Open();
+    card->MakePage(card->DopInfoTS);
     card->MaterCBox->setCurrentIndex(card->MaterCBox->findData(brick));
     card->SpeedButton7->click();
     UnregisterRefBook(QStringLiteral("TMatForm"));
@@ -579,4 +590,96 @@ TEST_F(SubstationCard, ThePrintoutListsTheNetworksAndTheInstalledSystemsInOrder)
     talk.Clear();
     EXPECT_FALSE(card->Report());
     EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Не удалось получить данные по напорным характеристикам!")});
+}
+
+namespace {
+
+// The controls of a page as shown: class, name, value, access and place.
+QStringList PageStates(QWidget *Page)
+{
+    QStringList out;
+    for (QWidget *w : Page->findChildren<QWidget *>()) {
+        QString value;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            value = e->text() + QStringLiteral(" ro%1").arg(e->isReadOnly());
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            value = m->toPlainText() + QStringLiteral(" ro%1").arg(m->isReadOnly());
+        else if (auto *b = qobject_cast<QComboBox *>(w))
+            value = QStringLiteral("%1 %2 %3").arg(b->count()).arg(b->currentIndex()).arg(b->currentData().toString());
+        else if (auto *x = qobject_cast<QCheckBox *>(w))
+            value = QString::number(x->isChecked());
+        out << QStringLiteral("%1 %2 %3 en%4 vis%5 %6,%7 %8x%9 %10")
+                   .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), value)
+                   .arg(w->isEnabled())
+                   .arg(w->isVisible())
+                   .arg(w->x())
+                   .arg(w->y())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(w->palette().color(QPalette::Base).name());
+    }
+    return out;
+}
+
+// The widgets of a page taking the focus, in the chain's order from the page to the first
+// widget outside it taking the focus, which ends the list.
+QStringList PageFocusChain(QWidget *Page)
+{
+    QStringList out;
+    for (QWidget *w = Page->nextInFocusChain(); w && w != Page; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
+            continue;
+        const QString name = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        if (!Page->isAncestorOf(w))
+            return out << QStringLiteral("then ") + name;
+        out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SubstationCard, TheAdditionalPageMadeAtItsShowingIsThePageMadeBeforeTheLoad)
+{
+    // A memo of two lines and a pump list without a choice.
+    srv.Exec(QStringLiteral("UPDATE CTPInfo SET Info = ?, Nasos = -1 WHERE IdObject = 1 AND Id = ?"), {QStringLiteral("Щит\nв подвале"), ctp});
+    const int kontur = Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {ctp}).toInt();
+    for (const int level : {2, 1, 0}) {
+        SCOPED_TRACE(level);
+        SetLevel("Dat_CTP_DopInfo", level);
+        // Made before the load, its controls loaded and given their access with the card's.
+        std::unique_ptr<TCTPForm> before(new TCTPForm(nullptr));
+        before->MakePage(before->DopInfoTS);
+        before->Init(ctp, 1, 1, kontur, obCTP);
+        TCTPForm *after = Open();
+        EXPECT_EQ(after->MaterCBox, nullptr);
+        QStringList states[2], chains[2];
+        QImage images[2];
+        int k = 0;
+        for (TCTPForm *card : {before.get(), after}) {
+            card->show();
+            card->PageControl->setCurrentWidget(card->DopInfoTS);
+            QApplication::processEvents();
+            states[k] = PageStates(card->DopInfoTS);
+            chains[k] = PageFocusChain(card->DopInfoTS);
+            images[k] = card->DopInfoTS->grab().toImage();
+            ++k;
+        }
+        EXPECT_EQ(states[1], states[0]);
+        EXPECT_EQ(chains[1], chains[0]);
+        EXPECT_TRUE(images[1] == images[0]);
+        EXPECT_TRUE(states[0].join(QLatin1Char('|')).contains(QStringLiteral("Щит\nв подвале")));
+        // The page's controls take the focus in their order, then what follows the page.
+        if (level == 2)
+            EXPECT_EQ(chains[1].mid(0, 3), (QStringList{"QComboBox MaterCBox", "QToolButton ", "QLineEdit DBEdit2"}));
+        EXPECT_TRUE(!chains[1].isEmpty() && chains[1].last().startsWith(QStringLiteral("then "))) << chains[1].join(QLatin1Char('|')).toStdString();
+    }
+    // A page never shown writes nothing, the material neither.
+    SetLevel("", 2);
+    TCTPForm *card = Open();
+    srv.Exec(QStringLiteral("UPDATE CTPInfo SET Dlina = 99, Material = NULL WHERE IdObject = 1 AND Id = ?"), {ctp});
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_DOUBLE_EQ(Info("Dlina").toDouble(), 99);
+    EXPECT_TRUE(Info("Material").isNull());
+    EXPECT_EQ(card->MaterCBox, nullptr);
 }

@@ -82,3 +82,30 @@ TEST(SystemsSchemePanels, APanelMadeAfterTheAccessStepTakesItsPicturesAccess)
     EXPECT_TRUE(s.Panel(7).Pictures.first()->isEnabled());
     EXPECT_FALSE(s.Shown(3));
 }
+
+TEST(SystemsSchemePanels, TheListsFilledAgainHoldTheItemsOfTheirNetworkBaseWithTheFirstOnesChosen)
+{
+    const auto items = [](const QComboBox *Box) {
+        QStringList out;
+        for (int i = 0; i < Box->count(); ++i)
+            out << Box->itemText(i) + QLatin1Char('=') + Box->itemData(i).toString();
+        return out;
+    };
+    const QStringList full{"не установлена=0", "парал. включения=1", "2-х ступ. смешаная=2", "2-х ступ. послед. + ЗСО=3",
+                           TSystemsSchemeOptions().NsoText + "=6", "1-ступ. предвключ-ая + ЗСО=5", "открытая=4"};
+    const QStringList heating{"не установлена=0", "зависимая=1", "независимая=2"};
+    TSystemsScheme s(nullptr);
+    // Base 0, 0 again, 1, 1 again, 0: each time the lists of the base with their first items chosen.
+    for (const auto &[base, wanted] : {std::pair{0, full}, std::pair{0, full}, std::pair{1, QStringList{"не установлена=0", "открытая=4"}},
+                                       std::pair{1, QStringList{"не установлена=0", "открытая=4"}}, std::pair{0, full}}) {
+        SCOPED_TRACE(base);
+        s.OtopCBox->setCurrentIndex(2);
+        s.GVSCBox->setCurrentIndex(1);
+        s.SetElement(1, 1, 1, obPotr, 1, base);
+        s.FillLists();
+        EXPECT_EQ(items(s.GVSCBox), wanted);
+        EXPECT_EQ(items(s.OtopCBox), heating);
+        EXPECT_EQ(s.OtopCBox->currentIndex(), 0);
+        EXPECT_EQ(s.GVSCBox->currentIndex(), 0);
+    }
+}

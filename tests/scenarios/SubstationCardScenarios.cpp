@@ -130,6 +130,7 @@ TEST_F(Scenario, TheViewerSeesTheSubstationCardReadOnlyAndCannotMarkANetwork)
         << messages.join(QLatin1Char('|')).toStdString();
     TCTPForm *card = OpenSubstationCard(*this);
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    ShowSubstationPage(card, card->DopInfoTS);
     for (QLineEdit *e : {card->NameEdit, card->DBEdit3, card->DBEdit2, card->DBEdit8})
         EXPECT_TRUE(e->isReadOnly() || !e->isEnabled()) << e->objectName().toStdString();
     EXPECT_TRUE(card->DBMemo1->isReadOnly());

@@ -70,6 +70,28 @@ QVariant ChosenMater(const QComboBox *Box)
     return Box->currentIndex() >= 0 ? Box->currentData() : QVariant(-1);
 }
 
+// The current record of From (All: every record) held by Into, without a provider.
+void KeepRecords(TClientDataSet &From, bool All, TClientDataSet &Into)
+{
+    QVector<vlproto::FieldDef> defs;
+    for (int i = 0; i < From.FieldCount(); ++i)
+        defs.append({From.Fields(i).FieldName(), From.Fields(i).DataType()});
+    QVector<vlproto::Row> rows;
+    const auto keep = [&] {
+        vlproto::Row row;
+        for (int i = 0; i < From.FieldCount(); ++i)
+            row.append(From.Fields(i).Value());
+        rows.append(row);
+    };
+    if (All) {
+        for (From.First(); !From.Eof(); From.Next())
+            keep();
+    } else if (!From.IsEmpty()) {
+        keep();
+    }
+    Into.CreateDataSet(defs, rows);
+}
+
 } // namespace
 
 TBuildingPages *TCTPForm::Pages() const
@@ -133,10 +155,51 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     // "Строение" after "Параметры" (no tenants).
     fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(QStringLiteral("TCTPForm")), true);
 
-    // "Доп. свед.".
+    // "Доп. свед.": made at its first showing; the switch is made now for its load.
     DopInfoTS = new QWidget(PageControl);
     DopInfoTS->setObjectName(QStringLiteral("DopInfoTS"));
-    auto *dop = new QFormLayout(DopInfoTS);
+    new QFormLayout(DopInfoTS);
+    SchemInRaschet = std::make_unique<TSchemInCalcSwitch>(DopInfoTS);
+    SchemInRaschetCB = SchemInRaschet->Box;
+    PageControl->insertTab(PageControl->indexOf(fPages->ArendTS) + 1, DopInfoTS, QStringLiteral("Доп. свед."));
+    AddLazyPage(DopInfoTS, [this] { MakeDopInfoPage(); });
+
+    // "САРЗ": its list is made and read at the page's first showing.
+    SarzTS = new QWidget(PageControl);
+    SarzTS->setObjectName(QStringLiteral("SarzTS"));
+    new QVBoxLayout(SarzTS);
+    PageControl->insertTab(PageControl->indexOf(DopInfoTS) + 1, SarzTS, QStringLiteral("САРЗ"));
+    AddLazyPage(SarzTS, [this] {
+        MakeSarzPage();
+        FillSARZList();
+    });
+
+    // "Уточнения" comes last.
+    PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
+    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
+    NameEdit->installEventFilter(this);
+
+    Options.Messages = TCardMessageSet::B;
+    Options.HasAddress = true;
+    Options.FocusName = false;
+    // Both refusals are told; the save fails and the card keeps its input.
+    Options.GoOnAfterRefusal = true;
+    Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
+    Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
+}
+
+TCTPForm::~TCTPForm() = default;
+
+QString TCTPForm::ApplyTextOf(TCardData Data) const
+{
+    return Data == TCardData::Info ? QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)")
+                                   : QStringLiteral("Проблемы с записью данных по ЦТП (Схема)");
+}
+
+void TCTPForm::MakeDopInfoPage()
+{
+    auto *dop = static_cast<QFormLayout *>(DopInfoTS->layout());
+    const qsizetype bound = Fields.size();
     dop->addRow(QStringLiteral("Материал стен"),
                 CardListRow(DopInfoTS, MaterCBox, SpeedButton7, QStringLiteral("Редактирование списка материалов")));
     MaterCBox->setObjectName(QStringLiteral("MaterCBox"));
@@ -186,42 +249,29 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     DBMemo1->setMaximumHeight(80);
     dop->addRow(QStringLiteral("Дополнительная информация"), DBMemo1);
     Bind(DBMemo1, TCardData::Info, QStringLiteral("Info"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
-    SchemInRaschet = std::make_unique<TSchemInCalcSwitch>(DopInfoTS);
-    SchemInRaschetCB = SchemInRaschet->Box;
     dop->addRow(SchemInRaschetCB);
-    PageControl->insertTab(PageControl->indexOf(fPages->ArendTS) + 1, DopInfoTS, QStringLiteral("Доп. свед."));
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { SpeedButton7Click(); }); });
+    // The focus goes through the page as if it had been made with the card.
+    QWidget *before = DopInfoTS;
+    for (QWidget *w : std::initializer_list<QWidget *>{MaterCBox, SpeedButton7, DBEdit2, DBEdit4, DBEdit7, DBEdit8, DBEdit9, PNasosCBox, NasosCBox,
+                                                       DBMemo1, SchemInRaschetCB}) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+    // After the load: the fields and the materials as the load left them, then the access.
+    if (fKeptMater.Active()) {
+        FillIdList(MaterCBox, fKeptMater, QStringLiteral("Cap"), QStringLiteral("Не указано"), fKeptMaterWanted > 0 ? fKeptMaterWanted : -1);
+        fKeptMater.Close();
+        LoadedMater = ChosenMater(MaterCBox);
+    }
+    if (fKeptInfo.Active()) {
+        for (qsizetype i = bound; i < Fields.size(); ++i)
+            CardFieldLoad(Fields[i], fKeptInfo.FindField(Fields[i].Field));
+        fKeptInfo.Close();
+    }
+    if (fAccessApplied)
+        ApplyDopInfoAccess();
 
-    // "САРЗ": its list is made and read at the page's first showing.
-    SarzTS = new QWidget(PageControl);
-    SarzTS->setObjectName(QStringLiteral("SarzTS"));
-    new QVBoxLayout(SarzTS);
-    PageControl->insertTab(PageControl->indexOf(DopInfoTS) + 1, SarzTS, QStringLiteral("САРЗ"));
-    AddLazyPage(SarzTS, [this] {
-        MakeSarzPage();
-        FillSARZList();
-    });
-
-    // "Уточнения" comes last.
-    PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
-    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
-    NameEdit->installEventFilter(this);
-
-    Options.Messages = TCardMessageSet::B;
-    Options.HasAddress = true;
-    Options.FocusName = false;
-    // Both refusals are told; the save fails and the card keeps its input.
-    Options.GoOnAfterRefusal = true;
-    Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
-    Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
-}
-
-TCTPForm::~TCTPForm() = default;
-
-QString TCTPForm::ApplyTextOf(TCardData Data) const
-{
-    return Data == TCardData::Info ? QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)")
-                                   : QStringLiteral("Проблемы с записью данных по ЦТП (Схема)");
 }
 
 void TCTPForm::MakeSarzPage()
@@ -324,7 +374,10 @@ void TCTPForm::LoadOwn()
 {
     const TField *mater = DM->cdsPotrInfo.FindField(u"Material");
     FillMaterList(mater && !mater->IsNull() ? mater->AsInteger() : 0);
-    LoadedMater = ChosenMater(MaterCBox);
+    if (MaterCBox)
+        LoadedMater = ChosenMater(MaterCBox);
+    else
+        KeepRecords(DM->cdsPotrInfo, false, fKeptInfo);
     Networks->SetElement(fId, IdKontur);
     if (Tag == 2) {
         Scheme->SetElement(fId, IdObject, IdKontur, ObjType, IdNetwork, NetBase);
@@ -357,7 +410,9 @@ bool TCTPForm::CheckOwn()
 
 void TCTPForm::OwnWrites(QVector<TCardWrite> &Writes)
 {
-    // The material is written only when the user chose another one.
+    // The material is written only when the user chose another one (never on a page not made).
+    if (!MaterCBox)
+        return;
     const QVariant mater = ChosenMater(MaterCBox);
     if (mater != LoadedMater)
         Writes.append({TCardData::Info, QStringLiteral("Material"), mater});
@@ -365,7 +420,8 @@ void TCTPForm::OwnWrites(QVector<TCardWrite> &Writes)
 
 void TCTPForm::SaveOwn()
 {
-    LoadedMater = ChosenMater(MaterCBox);
+    if (MaterCBox)
+        LoadedMater = ChosenMater(MaterCBox);
 }
 
 bool TCTPForm::SaveLinked()
@@ -379,6 +435,12 @@ void TCTPForm::FillMaterList(int Wanted)
     dop.Close();
     DM->AppServerThenOpen(QStringLiteral("Mater"), {0, 1}, {&dop});
     TCloseOnExit closing{dop};
+    if (!MaterCBox) {
+        // The page made later fills its list from these rows.
+        KeepRecords(dop, true, fKeptMater);
+        fKeptMaterWanted = Wanted;
+        return;
+    }
     FillIdList(MaterCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted > 0 ? Wanted : -1);
 }
 
@@ -402,8 +464,10 @@ void TCTPForm::ApplyAccessOwn()
     DopAcc = GetAccType(QStringLiteral("Dat_CTP_DopInfo"), IdKontur);
     SetAccess({NameEdit, DateBEdit, DateEEdit}, cap);
     SetAccess({AddressEdit, AddressBtn, DelAddressSB}, cap < 2 || DopAcc < 2 ? 0 : 2);
-    SetAccess({DBEdit3, NullGeoCB, DBEdit2, DBEdit4, DBEdit7, DBEdit8, DBEdit9, DBMemo1, PNasosCBox, NasosCBox, MaterCBox}, DopAcc);
-    SpeedButton7->setEnabled(DopAcc >= 2);
+    SetAccess({DBEdit3, NullGeoCB}, DopAcc);
+    fAccessApplied = true;
+    if (MaterCBox)
+        ApplyDopInfoAccess();
     Networks->setEnabled(DopAcc >= 2);
     SchemInRaschetCB->setEnabled(DopAcc >= 2);
     for (QPushButton *b : {AddSARZBtn, EditSARZBtn, DelSARZBtn})
@@ -411,6 +475,12 @@ void TCTPForm::ApplyAccessOwn()
             b->setEnabled(DopAcc >= 2);
     Scheme->ApplyAccess(GetAccType(QStringLiteral("Dat_Potr_Systems"), IdKontur), [this](const QString &Key) { return GetAccType(Key, IdKontur); });
     PageControl->setTabEnabled(PageControl->indexOf(fPages->BuildTS), fPages->Editable());
+}
+
+void TCTPForm::ApplyDopInfoAccess()
+{
+    SetAccess({DBEdit2, DBEdit4, DBEdit7, DBEdit8, DBEdit9, DBMemo1, PNasosCBox, NasosCBox, MaterCBox}, DopAcc);
+    SpeedButton7->setEnabled(DopAcc >= 2);
 }
 
 bool TCTPForm::eventFilter(QObject *Watched, QEvent *Event)
@@ -563,6 +633,7 @@ std::unique_ptr<TReportShablon> TCTPForm::Report()
         ShowMessage(QStringLiteral("Не удалось получить данные по напорным характеристикам!"));
         return nullptr;
     }
+    MakePage(DopInfoTS);
     QMap<QString, QString> t;
     t[QStringLiteral("NameMemo")] = NameEdit->text();
     t[QStringLiteral("Address")] = AddressEdit->text();

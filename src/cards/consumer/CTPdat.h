@@ -6,6 +6,7 @@
 // written at once), documents and user parameters; whether its internal scheme counts in the
 // calculation; the printout with the fed networks and a band per installed system.
 #include "cards/common/ElemCardForm.h"
+#include "platform/ClientDataSet.h"
 #include <QVector>
 #include <memory>
 
@@ -43,6 +44,7 @@ public:
     int OtopSystem() const;
     int GVSSystem() const;
     // The materials of the book with "Не указано" first; Wanted not found (0 too): no choice.
+    // Before "Доп. свед." is made, its rows are kept for the page.
     void FillMaterList(int Wanted);
     // The materials book, then the list refilled with the chosen material chosen again by id.
     void SpeedButton7Click();
@@ -69,10 +71,12 @@ public:
     QLineEdit *OtopNagrEdit, *GVSNagrEdit, *VentNagrEdit, *SumNagrEdit;
     TFedNetworksGroup *Networks;
     QWidget *DopInfoTS, *SarzTS;
-    QComboBox *MaterCBox, *PNasosCBox, *NasosCBox;
-    QToolButton *SpeedButton7, *ElemSchemBtn;
-    QLineEdit *DBEdit2, *DBEdit4, *DBEdit7, *DBEdit8, *DBEdit9;
-    QPlainTextEdit *DBMemo1;
+    QToolButton *ElemSchemBtn;
+    // The page "Доп. свед.", made at its first showing (MakePage); its switch is made with the card.
+    QComboBox *MaterCBox = nullptr, *PNasosCBox = nullptr, *NasosCBox = nullptr;
+    QToolButton *SpeedButton7 = nullptr;
+    QLineEdit *DBEdit2 = nullptr, *DBEdit4 = nullptr, *DBEdit7 = nullptr, *DBEdit8 = nullptr, *DBEdit9 = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr;
     std::unique_ptr<TSchemInCalcSwitch> SchemInRaschet;
     QCheckBox *SchemInRaschetCB;
     // The SARZ page's list and buttons, made at its first showing (MakePage).
@@ -98,6 +102,8 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void MakeDopInfoPage();
+    void ApplyDopInfoAccess();
     void MakeSarzPage();
     // The focused row's node; none.
     const TSARZNode *FocusedSarz() const;
@@ -110,6 +116,11 @@ private:
     TBuildingPages *fPages;
     QVariant LoadedMater;
     int DopAcc = 0;
+    bool fAccessApplied = false;
+    // What the load read for "Доп. свед." while the page was not made: the card row and the
+    // materials with the one to choose.
+    TClientDataSet fKeptInfo, fKeptMater;
+    int fKeptMaterWanted = 0;
 };
 
 // Registers the substation's card under "TCTPForm" and as the substation kind's card.

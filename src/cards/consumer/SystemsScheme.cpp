@@ -281,9 +281,13 @@ TSystemsScheme::TSystemPanel &TSystemsScheme::MadePanel(int Kind)
         }
     if (Kind == 0)
         Podogr_Otop = s.Pictures.first();
-    if (Kind == 6)
+    TSystemPanel &made = *fPanels.insert(Kind, s);
+    if (Kind == 6) {
         Image20 = s.Pictures.first();
-    return *fPanels.insert(Kind, s);
+        if (fGvsOpenNumbered)
+            ShowGvsOpenNumber();
+    }
+    return made;
 }
 
 void TSystemsScheme::SetElement(int Id, int IdObject, int IdKontur, TObjType ObjType, int IdNetwork, int NetBase)
@@ -298,13 +302,21 @@ void TSystemsScheme::SetElement(int Id, int IdObject, int IdKontur, TObjType Obj
 
 void TSystemsScheme::FillLists()
 {
+    const bool full = !fOptions.FullHotWaterOnBase0Only || fNetBase == 0;
+    // Lists holding these items already have their first ones chosen only.
+    if (fListsFull == int(full)) {
+        OtopCBox->setCurrentIndex(0);
+        GVSCBox->setCurrentIndex(0);
+        return;
+    }
+    fListsFull = int(full);
     OtopCBox->clear();
     OtopCBox->addItem(QStringLiteral("не установлена"), 0);
     OtopCBox->addItem(QStringLiteral("зависимая"), 1);
     OtopCBox->addItem(QStringLiteral("независимая"), 2);
     GVSCBox->clear();
     GVSCBox->addItem(QStringLiteral("не установлена"), 0);
-    if (!fOptions.FullHotWaterOnBase0Only || fNetBase == 0) {
+    if (full) {
         GVSCBox->addItem(QStringLiteral("парал. включения"), 1);
         GVSCBox->addItem(QStringLiteral("2-х ступ. смешаная"), 2);
         GVSCBox->addItem(QStringLiteral("2-х ступ. послед. + ЗСО"), 3);
@@ -468,9 +480,16 @@ void TSystemsScheme::SetConnectionPicture(int Kind, int Sposob)
 void TSystemsScheme::SetGvsOpenNumber(int Number)
 {
     Image20Tag = Number;
-    MadePanel(6);
-    Image20->setProperty("Image", GvsOpenImage(Number));
-    Image20->setIcon(SchemePicture(QStringLiteral("ГВС %1").arg(GvsOpenImage(Number)), Qt::blue));
+    fGvsOpenNumbered = true;
+    // A panel not made yet takes the number when it is made.
+    if (Image20)
+        ShowGvsOpenNumber();
+}
+
+void TSystemsScheme::ShowGvsOpenNumber()
+{
+    Image20->setProperty("Image", GvsOpenImage(Image20Tag));
+    Image20->setIcon(SchemePicture(QStringLiteral("ГВС %1").arg(GvsOpenImage(Image20Tag)), Qt::blue));
 }
 
 void TSystemsScheme::ShowSystem(int Kind, bool On)

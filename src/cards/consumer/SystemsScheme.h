@@ -127,6 +127,8 @@ private:
     int CallSystems(int Kind, int Mode);
     void SetConnectionPicture(int Kind, int Sposob);
     void SetGvsOpenNumber(int Number);
+    // Image20 showing Image20Tag.
+    void ShowGvsOpenNumber();
     void UpdateVentLink();
     void Changed();
     // Rebuilds the diagram from the server after a failed delete.
@@ -142,6 +144,8 @@ private:
     int fId = 0, fIdObject = 0, fIdKontur = 0, fIdNetwork = 0, fNetBase = 0;
     TObjType fObjType = obNil;
     bool fRebuilding = false;
+    bool fGvsOpenNumbered = false;   // SetGvsOpenNumber called
+    int fListsFull = -1;             // the lists hold the full hot-water list (1) or the short one (0)
     QMap<int, TSystemPanel> fPanels;
     QHash<int, bool> fPictureOpen;   // the pictures' access by kind, for panels made later
     QStringList fCalls;
