@@ -1,7 +1,8 @@
 // The consumers a plot holds on a generated network, through the index and the plot's cells, are
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
 // concave ones and one with a hole, before and after consumers move, change their id, go or change
-// their active figure, and after the plots themselves change.
+// their active figure or put a vertex on or beside a plot's side or corner, and after the plots
+// themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -126,6 +127,31 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
     consumers->Elements(0)->SetId(999999);
     consumers->Del(1);
     expectAsWholeArray("after the changes");
+    // A vertex at a plot's corner, on a side, or across it by less than the side test's
+    // tolerances and by more: the consumer made a small triangle whose other corners lie three
+    // metres out from the side, so that the one vertex decides.
+    {
+        const double along[] = {0, 0.5, 0.3};
+        const double across[] = {0, 1e-6, -1e-6, 0.004, -0.004, 0.05, -0.05, 0.15, -0.15};
+        int k = 0;
+        for (double t : along)
+            for (double d : across) {
+                const TKadastrObj *p = all[size_t(k * 7 + 2) % all.size()];
+                const TRealPointsArr &v = p->Figure(0).vertexes;
+                const size_t s = size_t(k) % (v.size() - 1);
+                const TRealPoint a = v[s], b = v[s + 1], o = p->Position();
+                const double len = std::hypot(b.X - a.X, b.Y - a.Y), ux = (b.X - a.X) / len, uy = (b.Y - a.Y) / len;
+                // The corners run anticlockwise: the inside lies to the left of a side.
+                const TRealPoint at{o.X + a.X + t * (b.X - a.X) - d * uy, o.Y + a.Y + t * (b.Y - a.Y) + d * ux};
+                auto *c = dynamic_cast<TPolyPixObject *>(consumers->Elements(int(rnd.bounded(consumers->Count()))));
+                ASSERT_TRUE(c);
+                const TRealPoint q{at.X - c->Position().X, at.Y - c->Position().Y};
+                c->SetVertexArray(std::vector<TRealPointsArr>{{q, {q.X + 3 * uy + ux, q.Y - 3 * ux + uy}, {q.X + 3 * uy - ux, q.Y - 3 * ux - uy}}});
+                c->UpdateRect();
+                ++k;
+            }
+    }
+    expectAsWholeArray("vertices on and about the sides");
     // The vertices tested are the active figure's: a consumer given a second figure inside a plot
     // while its first stays outside, then the first made active again, without a frame change.
     {
