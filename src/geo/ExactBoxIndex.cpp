@@ -30,6 +30,24 @@ TMBR TExactBoxIndex::Ordered(const TMBR &B)
     return {{std::min(B.Left.X, B.Right.X), std::min(B.Left.Y, B.Right.Y)}, {std::max(B.Left.X, B.Right.X), std::max(B.Left.Y, B.Right.Y)}};
 }
 
+void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, std::uint64_t &Met)
+{
+    for (auto *c : {&Columns.MinX, &Columns.MinY, &Columns.MaxX, &Columns.MaxY})
+        c->assign((Areas.size() + kFan - 1) / kFan * kFan, 0);
+    Columns.Count = Areas.size();
+    Met = 0;
+    for (std::size_t k = 0; k < Areas.size(); ++k) {
+        TMBR b;
+        if (!InRange(Areas[k], b))
+            continue;
+        Columns.MinX[k] = b.Left.X;
+        Columns.MinY[k] = b.Left.Y;
+        Columns.MaxX[k] = b.Right.X;
+        Columns.MaxY[k] = b.Right.Y;
+        Met |= std::uint64_t(1) << k;
+    }
+}
+
 void TExactBoxIndex::Clear()
 {
     fLevels.clear();

@@ -56,14 +56,31 @@ public:
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
-    // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Below a node
-    // only the areas meeting the node are compared, so that an entry is compared with the few
-    // areas near it however many there are. Take starts no other such walk.
+    // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
+    // kFewAreas areas are compared with each entry Area meets, sixteen at once; more, below a
+    // node only the areas meeting the node are compared, so that an entry is compared with the
+    // few areas near it however many there are. Take starts no other such walk.
     template <class TTake>
     void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
         if (fLevels.empty() || Areas.empty())
             return;
+        if (Areas.size() <= kFewAreas) {
+            thread_local TLevel few;
+            std::uint64_t some = 0;
+            FewAreas(Areas, few, some);
+            if (!some)
+                return;
+            const auto take = [&Take, some](const TExactBoxEntry &e, const TMBR &box) {
+                std::uint64_t met = 0;
+                for (std::size_t g = 0; g < few.Count; g += kFan)
+                    met |= std::uint64_t(MeetsGroup(few, g, box)) << g;
+                if (met &= some)
+                    Take(e, box, &met);
+            };
+            Visit(int(fLevels.size()) - 1, 0, Ordered(Area), take);
+            return;
+        }
         // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
         // beyond it meets none of them.
         thread_local std::vector<TMBR> areas;
@@ -72,20 +89,26 @@ public:
         areas.resize(n);
         // A first row of the areas that may meet something, then a block of kFan rows a level.
         met.assign(words * (1 + kFan * fLevels.size()), 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            const TWideBox &b = Areas[k];
-            if (b.Left > INT32_MAX || b.Top > INT32_MAX || b.Right < INT32_MIN || b.Bottom < INT32_MIN)
-                continue;
-            areas[k] = {{int(std::max<std::int64_t>(b.Left, INT32_MIN)), int(std::max<std::int64_t>(b.Top, INT32_MIN))},
-                        {int(std::min<std::int64_t>(b.Right, INT32_MAX)), int(std::min<std::int64_t>(b.Bottom, INT32_MAX))}};
-            met[k / 64] |= std::uint64_t(1) << (k % 64);
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (InRange(Areas[k], areas[k]))
+                met[k / 64] |= std::uint64_t(1) << (k % 64);
         VisitAreas(int(fLevels.size()) - 1, 0, Ordered(Area), areas.data(), words, met.data(), met.data() + words, Take);
     }
 
 private:
     static constexpr std::size_t kFan = 16;
+    static constexpr std::size_t kFewAreas = 64;
     static TMBR Ordered(const TMBR &B);
+    // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
+    // wholly beyond it (it meets none of them).
+    static bool InRange(const TWideBox &B, TMBR &Out)
+    {
+        if (B.Left > INT32_MAX || B.Top > INT32_MAX || B.Right < INT32_MIN || B.Bottom < INT32_MIN)
+            return false;
+        Out = {{int(std::max<std::int64_t>(B.Left, INT32_MIN)), int(std::max<std::int64_t>(B.Top, INT32_MIN))},
+               {int(std::min<std::int64_t>(B.Right, INT32_MAX)), int(std::min<std::int64_t>(B.Bottom, INT32_MAX))}};
+        return true;
+    }
 
     // A level's boxes by column, each group of kFan (a node's children) padded to kFan.
     struct TLevel
@@ -94,6 +117,9 @@ private:
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
+    // Areas (at most kFewAreas) as columns in groups of kFan; bit k of Met set when Areas[k] may
+    // meet a box of the index.
+    static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, std::uint64_t &Met);
 
     // Bit j set when box From + j of the level (j < kFan) meets Q (touching counts), compared
     // four at a time without branches.

@@ -25,6 +25,8 @@ bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const TRealPoint p = next;
         next = at(i + 1);
+        if (r.HitPoint(p) || r.HitPoint(next))
+            return true;
         // A segment clear of the rectangle by far more than the rounding of the crossing test
         // (a billionth of the coordinates) can neither hold a vertex in it nor cross a side.
         const double margin =
@@ -32,8 +34,6 @@ bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
         if (std::max(p.X, next.X) < left - margin || std::min(p.X, next.X) > right + margin ||
             std::max(p.Y, next.Y) < top - margin || std::min(p.Y, next.Y) > bottom + margin)
             continue;
-        if (r.HitPoint(p) || r.HitPoint(next))
-            return true;
         const TRealLine seg{p, next};
         for (const TRealLine &side : sides)
             if (seg.CrossLine(side, cross))

@@ -731,9 +731,9 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    // The list written once, without a string a number.
-    std::string text;
-    text.reserve(ids.size() * 12);
+    // The list written once, without a string a number, into a buffer kept between calls.
+    thread_local std::string text;
+    text.clear();
     char digits[16];
     for (int id : ids) {
         if (!text.empty())

@@ -76,7 +76,7 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
     const std::vector<TExactBoxEntry> entries = ExactEntriesOf(3000, rnd);
     TExactBoxIndex index;
     index.Build(entries);
-    for (int areas : {1, 2, 63, 64, 65, 130}) {
+    for (int areas : {1, 2, 16, 17, 63, 64, 65, 130}) {
         SCOPED_TRACE(areas);
         for (int q = 0; q < 40; ++q) {
             const int x = int(rnd.bounded(1600)) - 800, y = int(rnd.bounded(1600)) - 800;

@@ -644,6 +644,71 @@ TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArra
     }
 }
 
+// Sections drawn as the network generator draws them (a walk of turning steps), along the axes
+// and with repeated vertices, of few segments and of more than one group of them: the elements
+// at the vertices, those whose boxes touch a segment's box only at a corner the segment does not
+// pass, those touching a vertex with a side, and scattered ones, found through the index as by
+// the test of every element.
+TEST_F(PolyPixObjectTest, ElementsTouchingGeneratedSectionsAsByTheWholeArray)
+{
+    TSchemObjectsArr &poles = Use(obTKam);
+    QRandomGenerator rnd(20261218);
+    enum TWalk { Turning, AlongAxes, Repeated };
+    int id = 1, lineId = 10000;
+    const auto place = [&](double x, double y, double size) {
+        auto *o = Make(obTKam, id++, x, y);
+        o->Size = size;
+        o->Place(x, y);
+    };
+    for (int vertices : {1, 2, 3, 10, 16, 17, 18, 40})
+        for (TWalk walk : {Turning, AlongAxes, Repeated})
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE(QStringLiteral("%1 vertices, walk %2, round %3").arg(vertices).arg(int(walk)).arg(round).toStdString());
+                const TRealPoint origin{rnd.bounded(1000.0) + 0.25, rnd.bounded(1000.0) - 0.5};
+                TRealPointsArr pts;
+                TRealPoint p{rnd.bounded(10.0), rnd.bounded(10.0)};
+                double dir = rnd.bounded(2 * std::numbers::pi);
+                for (int v = 0; v < vertices; ++v) {
+                    pts.push_back(p);
+                    if (walk == Repeated && v % 3 == 1)
+                        continue;
+                    dir += rnd.bounded(1.2) - 0.6;
+                    const double step = 5 + rnd.bounded(35.0);
+                    const double a = walk == AlongAxes ? std::numbers::pi / 2 * double(rnd.bounded(4)) : dir;
+                    p = {p.X + step * std::round(std::cos(a) * 1e6) / 1e6, p.Y + step * std::round(std::sin(a) * 1e6) / 1e6};
+                }
+                TPlainLine *line = MakePoly<TPlainLine>(obTruba, origin, {pts}, lineId++);
+                for (size_t v = 0; v < pts.size(); ++v) {
+                    const TRealPoint a = pts[v]._Offset(origin.X, origin.Y);
+                    const double size = 1 + rnd.bounded(9.0);
+                    place(a.X, a.Y, size);
+                    place(a.X + size / 2 + 0.5 * rnd.bounded(2), a.Y - size / 2, size);
+                    if (v + 1 == pts.size())
+                        continue;
+                    // At the two corners of the segment's box it does not pass (both, of a
+                    // segment along an axis).
+                    const TRealPoint b = pts[v + 1]._Offset(origin.X, origin.Y);
+                    const bool rising = (b.X - a.X) * (b.Y - a.Y) > 0;
+                    const double x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+                    const double s = 1 + rnd.bounded(9.0);
+                    if (rising) {
+                        place(x0 - s / 2, y1 + s / 2, s);
+                        place(x1 + s / 2, y0 - s / 2, s);
+                    } else {
+                        place(x0 - s / 2, y0 - s / 2, s);
+                        place(x1 + s / 2, y1 + s / 2, s);
+                    }
+                }
+                const TRealRect frame = line->FrameRect();
+                for (int k = 0; k < 6 * vertices; ++k)
+                    place(frame.Left - 10 + rnd.bounded(frame.Right - frame.Left + 20), frame.Top - 10 + rnd.bounded(frame.Bottom - frame.Top + 20),
+                          1 + rnd.bounded(9.0));
+                const QString want = TouchingByWholeArray(poles, line);
+                EXPECT_FALSE(want.isEmpty());
+                EXPECT_EQ(poles.Intersect(line), want);
+            }
+}
+
 // The search reads an index that follows the elements: moved onto the line and away, renumbered,
 // deleted and added after a search, each search is the whole array's.
 TEST_F(PolyPixObjectTest, ElementsTouchingALineFollowMovesRenumberingAndDeletions)
