@@ -366,6 +366,17 @@ void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
 
 namespace {
 
+// Where an object keeps its draw order: the ranking asks for it from memory for the candidates
+// of the top rank at once, so that their loads overlap.
+struct TDrawOrderOf : TSchemObject
+{
+    static const int *Address(const TSchemObject *_Obj)
+    {
+        constexpr int TSchemObject::*z = &TDrawOrderOf::fzBuf;
+        return &(_Obj->*z);
+    }
+};
+
 // The object drawn on top (the highest draw order; among equals the one the index gives
 // first) among the objects whose rectangle meets the square of half-side 1 around (X, Y) that
 // passes Test. Nothing is sorted: a candidate below the best found so far is not tested.
@@ -437,6 +448,9 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
                 ++inTop;
         // A rank of one candidate needs no draw order.
         size_t top = first;
+        for (size_t i = first; inTop > 1 && i < ranked.size(); ++i)
+            if (ranked[i].Rank == topRank && ranked[i].Z == kZUnread)
+                __builtin_prefetch(TDrawOrderOf::Address(ranked[i].Obj));
         for (size_t i = first; inTop > 1 && i < ranked.size(); ++i) {
             TRanked &c = ranked[i];
             if (c.Rank != topRank)

@@ -443,17 +443,6 @@ void *SegmentTag(const void *_Address, TObjType _Type, const TRealPoint &_Origin
     return HitTag(_Address, _Type, kSegmentTag | (rising ? kRisingTag : 0), step);
 }
 
-// Where an object keeps its draw order: the ranking reads it for many candidates that lie apart
-// in memory, so the query asks for it as it finds them.
-struct TDrawOrderOf : TSchemObject
-{
-    static const int *Address(const TSchemObject *_Obj)
-    {
-        constexpr int TSchemObject::*z = &TDrawOrderOf::fzBuf;
-        return &(_Obj->*z);
-    }
-};
-
 // Whether point (X, Y) may lie within reach of the segment of a tagged entry with that box. The
 // box is the segment's box widened by the reach, rounded to whole units: the segment's ends are
 // its corners moved in by the reach, found to within a unit per axis from the reach's step.
@@ -626,7 +615,6 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
         TSchemObject *o = objectAt(e);
         if (!o || (!_Found.empty() && _Found.back().Obj == o))
             continue;
-        __builtin_prefetch(TDrawOrderOf::Address(o));
         _Found.push_back({o, HitEntryType(e)});
     }
 }

@@ -263,13 +263,15 @@ private:
     mutable bool fExactVertices = false;
 
     // A segment of a line in the hit index, in the element's own relative coordinates (as its
-    // hit test measures), with the reach of the hit (half the line width) when indexed.
-    struct alignas(16) THitSegment
+    // hit test measures), with the reach of the hit (half the line width) when indexed. One
+    // cache line each: a query reads a segment with one load from memory.
+    struct alignas(64) THitSegment
     {
         TSchemObject *Obj = nullptr;
         double Reach = 0;
         TRealPoint Origin, A, B;
     };
+    static_assert(sizeof(THitSegment) == 64);
     struct THitLine
     {
         TMBR Frame;
