@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
   qt6-image-formats-plugins libqt6sql6-sqlite
   libproj-dev proj-bin proj-data
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libfreexl-dev
   libboost-dev libmuparser-dev libshp-dev
