@@ -7,6 +7,8 @@
 #include "cards/common/PassImagesFrame.h"
 #include <QTabWidget>
 #include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <atomic>
 #include <memory>
@@ -332,12 +334,12 @@ TEST_F(Cards, TheMarkIsSetKeptAndRemovedThroughItsModes)
     const int id = ElemId("ТК-2");
     Log();
     card->NeedCheckCB->click();
-    card->CheckInfoDBMemo->setPlainText(QStringLiteral("Проверить люк"));
+    card->CheckInfoMemo()->setPlainText(QStringLiteral("Проверить люк"));
     ASSERT_TRUE(card->SaveData());
     EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 11"}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString(), QStringLiteral("Проверить люк"));
     // Kept, with a new note.
-    card->CheckInfoDBMemo->setPlainText(QStringLiteral("Проверить люк и лестницу"));
+    card->CheckInfoMemo()->setPlainText(QStringLiteral("Проверить люк и лестницу"));
     ASSERT_TRUE(card->SaveData());
     EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 10"}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString(),
@@ -353,6 +355,57 @@ TEST_F(Cards, TheMarkIsSetKeptAndRemovedThroughItsModes)
     EXPECT_EQ(Log(), QStringList{"Passport"});
 }
 
+// The note's page made at its first showing shows what it shows made before the card is shown,
+// in the same place of the focus chain, grey for the viewer; a save that never made it keeps the
+// note.
+TEST_F(Cards, TheNotesPageMadeAtItsFirstShowingIsThePageMadeAtOnce)
+{
+    for (const int level : {2, 1}) {
+        SCOPED_TRACE(level);
+        srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = %1 WHERE IdRole = 1").arg(level));
+        LoadAccRules();
+        auto shownPage = [&](bool MadeFirst) {
+            TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-3")));
+            if (MadeFirst)
+                card->CheckInfoMemo();
+            card->resize(500, 420);
+            card->show();
+            QCoreApplication::processEvents();
+            card->PageControl->setCurrentWidget(card->UtochnenieTS);
+            QCoreApplication::processEvents();
+            QPlainTextEdit *memo = card->CheckInfoMemo();
+            EXPECT_TRUE(memo->isVisible());
+            EXPECT_EQ(memo->isReadOnly(), level < 2);
+            if (level == 2)
+                EXPECT_EQ(card->focusWidget(), memo) << "the focus left the name for the note";
+            // Among the widgets Tab reaches, after the period and before the mark, as the
+            // constructor made them.
+            QList<QWidget *> tabbed;
+            for (QWidget *w = card->nextInFocusChain(); w != card; w = w->nextInFocusChain())
+                if (w->focusPolicy() & Qt::TabFocus)
+                    tabbed << w;
+            const qsizetype at = tabbed.indexOf(memo);
+            EXPECT_EQ(tabbed.value(at - 1), card->DateEEdit);
+            EXPECT_EQ(tabbed.value(at + 1), card->NeedCheckCB);
+            const QImage shown = card->grab().toImage();
+            card->close();
+            return shown;
+        };
+        const QImage made = shownPage(true);
+        EXPECT_EQ(shownPage(false), made);
+    }
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1"));
+    LoadAccRules();
+    const int id = ElemId("ТК-3");
+    const QString note = Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString();
+    ASSERT_FALSE(note.isEmpty());
+    TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-3")));
+    EXPECT_EQ(card->CheckInfoText(), note);
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString(), note);
+    EXPECT_EQ(card->CheckInfoMemo()->toPlainText(), note);
+}
+
 TEST_F(Cards, TheViewersCardIsReadOnlyAndItsOkWritesNothing)
 {
     // The rules of the read-only role.
@@ -363,7 +416,7 @@ TEST_F(Cards, TheViewersCardIsReadOnlyAndItsOkWritesNothing)
     EXPECT_TRUE(card->DateBEdit->isReadOnly());
     EXPECT_FALSE(card->NeedCheckCB->isEnabled());
     EXPECT_TRUE(card->NeedCheckCB->isChecked()) << "the demo marks ТК-3";
-    EXPECT_TRUE(card->CheckInfoDBMemo->isReadOnly());
+    EXPECT_TRUE(card->CheckInfoMemo()->isReadOnly());
     EXPECT_EQ(card->NameEdit->palette().color(QPalette::Base), QColor(235, 235, 235));
     const QByteArray before = DbChecksum(srv);
     talk.Clear();

@@ -320,8 +320,8 @@ TEST_F(ConsumerCards, EveryKeyGroupOfTheWaterDrainageAndBuildingCardsAtEachLevel
     auto *card = Open<TPotrHydroForm>(kWater, 3);
     EXPECT_TRUE(card->NeedCheckCB->isChecked());
     EXPECT_FALSE(card->NeedCheckCB->isEnabled());
-    EXPECT_TRUE(card->CheckInfoDBMemo->isReadOnly()) << "the note stays readable, not editable";
-    EXPECT_EQ(card->CheckInfoDBMemo->toPlainText(), QStringLiteral("Сверить абонента"));
+    EXPECT_TRUE(card->CheckInfoMemo()->isReadOnly()) << "the note stays readable, not editable";
+    EXPECT_EQ(card->CheckInfoMemo()->toPlainText(), QStringLiteral("Сверить абонента"));
     srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1 AND ObjName = 'Dat_Passp_Utoch'"));
     LoadAccRules();
 }

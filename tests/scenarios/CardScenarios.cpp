@@ -84,7 +84,7 @@ TEST_F(Scenario, MarkAChamberForCheckingAndAddADocumentInItsCard)
     EXPECT_EQ(card->NameEdit->text(), QStringLiteral("ТК-3"));
     // The demo's mark and note.
     EXPECT_TRUE(card->NeedCheckCB->isChecked());
-    EXPECT_FALSE(card->CheckInfoDBMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(card->CheckInfoMemo()->toPlainText().isEmpty());
     // A second click brings the same card forward.
     Click(ScreenOf(tk3));
     EXPECT_EQ(ObjectsManadger->PassportsCount(), 1);
@@ -101,8 +101,8 @@ TEST_F(Scenario, MarkAChamberForCheckingAndAddADocumentInItsCard)
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->NeedCheckCB->isChecked());
     QTest::mouseClick(card->NeedCheckCB, Qt::LeftButton);
-    card->CheckInfoDBMemo->setFocus();
-    TypeText(card->CheckInfoDBMemo, QStringLiteral("Проверить люк"));
+    card->CheckInfoMemo()->setFocus();
+    TypeText(card->CheckInfoMemo(), QStringLiteral("Проверить люк"));
     ShowCardPage(card, QStringLiteral("Документация"));
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("люк.jpg"));
@@ -149,7 +149,7 @@ TEST_F(Scenario, MarkAChamberForCheckingAndAddADocumentInItsCard)
     card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->NeedCheckCB->isChecked());
-    EXPECT_EQ(card->CheckInfoDBMemo->toPlainText(), QStringLiteral("Проверить люк"));
+    EXPECT_EQ(card->CheckInfoMemo()->toPlainText(), QStringLiteral("Проверить люк"));
     ShowCardPage(card, QStringLiteral("Документация"));
     EXPECT_NE(CardGridRow(card->PassImagesFrame1->ImagesVST, QStringLiteral("Люк")), nullptr);
     card->close();

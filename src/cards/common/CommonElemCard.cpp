@@ -21,8 +21,8 @@ std::unique_ptr<TReportShablon> TCommonElemCard::Report()
 {
     const QString period = DateBEdit->displayText() + QStringLiteral(" - ") + DateEEdit->displayText();
     QString check = NeedCheckCB->isChecked() ? QStringLiteral("Да") : QStringLiteral("Нет");
-    if (NeedCheckCB->isChecked() && !CheckInfoDBMemo->toPlainText().trimmed().isEmpty())
-        check += QStringLiteral(": ") + CheckInfoDBMemo->toPlainText().simplified();
+    if (NeedCheckCB->isChecked() && !CheckInfoText().trimmed().isEmpty())
+        check += QStringLiteral(": ") + CheckInfoText().simplified();
     const QMap<QString, QString> texts{{QStringLiteral("Title"), windowTitle()},
                                        {QStringLiteral("NameMemo"), NameEdit->text()},
                                        {QStringLiteral("PeriodMemo"), period},

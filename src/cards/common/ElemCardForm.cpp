@@ -245,6 +245,8 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
 
     PageControl = new TRowRunTabWidget(this);
     MainPage = new QWidget(PageControl);
+    // Added while empty: the first page is shown as it is added, which lays out its rows.
+    PageControl->addTab(MainPage, QStringLiteral("Основные"));
     MainLayout = new QFormLayout(MainPage);
     NameEdit = new QLineEdit(MainPage);
     NameEdit->setObjectName(QStringLiteral("NameEdit"));
@@ -276,15 +278,12 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     period->addWidget(DateEEdit);
     period->addStretch();
     MainLayout->addRow(QStringLiteral("Период"), PeriodPanel);
-    PageControl->addTab(MainPage, QStringLiteral("Основные"));
 
     UtochnenieTS = new QWidget(PageControl);
-    auto *utoch = new QVBoxLayout(UtochnenieTS);
-    utoch->addWidget(new QLabel(QStringLiteral("Что требуется проверить"), UtochnenieTS));
-    CheckInfoDBMemo = new QPlainTextEdit(UtochnenieTS);
-    utoch->addWidget(CheckInfoDBMemo);
+    new QVBoxLayout(UtochnenieTS);
     PageControl->addTab(UtochnenieTS, QStringLiteral("Уточнение"));
     PageControl->setTabVisible(PageControl->indexOf(UtochnenieTS), false);
+    AddLazyPage(UtochnenieTS, [this] { MakeCheckInfoPage(); });
     PassImagesFrame1 = new TPassImagesFrame(PageControl);
     PageControl->addTab(PassImagesFrame1, QStringLiteral("Документация"));
     ElemDopParamsFrame1 = new TElemDopParamsFrame(PageControl);
@@ -329,6 +328,52 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
 TElemCardForm::~TElemCardForm()
 {
     qApp->removeEventFilter(this);
+}
+
+void TElemCardForm::MakeCheckInfoPage()
+{
+    if (fCheckInfoMemo)
+        return;
+    auto *label = new QLabel(QStringLiteral("Что требуется проверить"), UtochnenieTS);
+    fCheckInfoMemo = new QPlainTextEdit(UtochnenieTS);
+    // Focused where the constructor would have made it: after the period, before the mark.
+    QWidget::setTabOrder(DateEEdit, fCheckInfoMemo);
+    fCheckInfoMemo->setPlainText(fCheckInfo);
+    fCheckInfo.clear();
+    if (fCheckInfoGrey) {
+        fCheckInfoMemo->setReadOnly(true);
+        SetAccess({fCheckInfoMemo}, 1);
+    }
+    auto *utoch = static_cast<QVBoxLayout *>(UtochnenieTS->layout());
+    utoch->addWidget(label);
+    utoch->addWidget(fCheckInfoMemo);
+    if (UtochnenieTS->isVisible()) {
+        label->show();
+        fCheckInfoMemo->show();
+    }
+    // The focus the page took when shown without a control goes on to the note, as a shown page
+    // gives it to its first control.
+    if (UtochnenieTS->hasFocus())
+        fCheckInfoMemo->setFocus();
+}
+
+QPlainTextEdit *TElemCardForm::CheckInfoMemo()
+{
+    MakePage(UtochnenieTS);
+    return fCheckInfoMemo;
+}
+
+QString TElemCardForm::CheckInfoText() const
+{
+    return fCheckInfoMemo ? fCheckInfoMemo->toPlainText() : fCheckInfo;
+}
+
+void TElemCardForm::SetCheckInfoText(const QString &Text)
+{
+    if (fCheckInfoMemo)
+        fCheckInfoMemo->setPlainText(Text);
+    else
+        fCheckInfo = Text;
 }
 
 QString TElemCardForm::KindCaption() const
@@ -624,7 +669,7 @@ void TElemCardForm::LoadData()
     if (!NeedCheckCB->isHidden()) {
         DM->AppServerThenOpen(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop});
         OldNeedCheck = !DM->cdsDop.IsEmpty();
-        CheckInfoDBMemo->setPlainText(OldNeedCheck ? DM->cdsDop.FieldByName("CheckInfo").AsString() : QString());
+        SetCheckInfoText(OldNeedCheck ? DM->cdsDop.FieldByName("CheckInfo").AsString() : QString());
         DM->cdsDop.Close();
     } else {
         OldNeedCheck = false;
@@ -724,7 +769,7 @@ bool TElemCardForm::SaveData()
     CloseRows();
     if (!stored)
         return false;
-    SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());
+    SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoText());
     if (Options.RefreshOnSave)
         RefreshElement();
     for (TCardField &f : Fields)
@@ -778,8 +823,11 @@ void TElemCardForm::ApplyAccessRules()
     PeriodPanel->show();
     if (GetAccType(QStringLiteral("Dat_Passp_Utoch"), IdKontur) < 2) {
         NeedCheckCB->setEnabled(false);
-        CheckInfoDBMemo->setReadOnly(true);
-        SetAccess({CheckInfoDBMemo}, 1);
+        fCheckInfoGrey = true;
+        if (fCheckInfoMemo) {
+            fCheckInfoMemo->setReadOnly(true);
+            SetAccess({fCheckInfoMemo}, 1);
+        }
     }
     if (Options.FramesByAccessStep)
         InitFrames();
@@ -940,7 +988,7 @@ bool TElemCardForm::eventFilter(QObject *Watched, QEvent *Event)
     }
     // Plain Enter presses no default button of the card (a memo takes it).
     return RunCardKey(CardKeyOf(Watched, Event), [this] { OkBtnClick(); }, [this] { CancelBtnClick(); },
-                      Watched != CheckInfoDBMemo && !qobject_cast<QPlainTextEdit *>(Watched));
+                      !qobject_cast<QPlainTextEdit *>(Watched));
 }
 
 bool RunCardKey(TCardKey Key, const std::function<void()> &Save, const std::function<void()> &Cancel, bool SwallowEnter)

@@ -167,7 +167,11 @@ public:
     QWidget *PeriodPanel;
     QLineEdit *DateBEdit, *DateEEdit;
     QWidget *UtochnenieTS;
-    QPlainTextEdit *CheckInfoDBMemo;
+    // The note of the needs-checking mark; its page's widgets are made at its first showing or
+    // here.
+    QPlainTextEdit *CheckInfoMemo();
+    QString CheckInfoText() const;
+    void SetCheckInfoText(const QString &Text);
     QCheckBox *NeedCheckCB;
     QPushButton *OkBtn, *CancelBtn;
     TPassImagesFrame *PassImagesFrame1 = nullptr;
@@ -250,7 +254,12 @@ private:
 
     int FIdAddress = 0;
     int LoadedIdAddress = 0;
+    void MakeCheckInfoPage();
+
     QHash<QWidget *, std::function<void()>> fLazyPages;
+    QPlainTextEdit *fCheckInfoMemo = nullptr;
+    QString fCheckInfo;          // the note until its page is made
+    bool fCheckInfoGrey = false; // the note read-only and grey
     QString AddressHint;
 };
 
