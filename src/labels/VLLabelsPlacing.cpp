@@ -742,7 +742,10 @@ struct TSweepRoom
     std::vector<double> L, T, R, B;
     std::vector<std::int64_t> count;
     TCandidatAxis ax[4];
-    TCandidatRankTree above, below;
+    // Per side of the sweeps: the rank trees, the counts and XORs it adds.
+    TCandidatRankTree above[2], below[2];
+    std::vector<std::int64_t> sideCount[2];
+    std::vector<std::uint32_t> sideXor[2];
 };
 
 } // namespace
@@ -755,7 +758,9 @@ struct TSweepRoom
 // Without width, height or finite sides the pairs are visited instead.
 bool TLabelsPlacer::CountBySweeps()
 {
-    thread_local TSweepRoom room;
+    // The parts on other threads reach the room through this reference.
+    thread_local TSweepRoom kept;
+    TSweepRoom &room = kept;
     std::vector<std::uint32_t> &ids = room.ids, &xr = room.xr, &aboveUpto = room.aboveUpto, &belowFrom = room.belowFrom;
     std::vector<double> &L = room.L, &T = room.T, &R = room.R, &B = room.B;
     std::vector<std::int64_t> &count = room.count;
@@ -774,7 +779,16 @@ bool TLabelsPlacer::CountBySweeps()
         }
     const size_t m = ids.size();
     RenderCheckpoint();
-    ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
+    // The four axes, and below the two sides of the sweeps, beside each other: on the threads
+    // SetBatch gives, else over a crowd while the machine has cores free.
+    const int parts = fThreads                   ? int(std::min<size_t>(fThreads, 4))
+                      : m >= kLeastBatched * 5 ? std::min(FreeCores(), BandThreads())
+                                               : 1;
+    const int axes = std::clamp(parts, 1, 4), sides = std::clamp(parts, 1, 2);
+    RunInBands(axes, [&](int Part) {
+        for (int a = Part; a < 4; a += axes)
+            ax[a].Build(a == 0 ? L : a == 1 ? T : a == 2 ? R : B, ids);
+    });
     RenderCheckpoint();
     count.assign(m, std::int64_t(m));
     xr.assign(m, ax[0].x[m]);
@@ -788,8 +802,12 @@ bool TLabelsPlacer::CountBySweeps()
     }
     // Left of c (right at most c's left), candidates taken in ascending rights, queries in ascending
     // lefts; then right of c (left at least c's right), descending lefts, descending rights.
-    TCandidatRankTree &above = room.above, &below = room.below;
-    for (int side = 0; side < 2; ++side) {
+    const auto sweep = [&](int side) {
+        TCandidatRankTree &above = room.above[side], &below = room.below[side];
+        std::vector<std::int64_t> &sc = room.sideCount[side];
+        std::vector<std::uint32_t> &sx = room.sideXor[side];
+        sc.assign(m, 0);
+        sx.assign(m, 0);
         const TCandidatAxis &items = side == 0 ? ax[2] : ax[0], &queries = side == 0 ? ax[0] : ax[2];
         above.Reset(m);
         below.Reset(m);
@@ -813,9 +831,17 @@ bool TLabelsPlacer::CountBySweeps()
             above.Below(aboveUpto[k], ca, xa);
             below.Below(belowFrom[k], cb, xb);
             // In: p; of them above: ca; below: p - cb.
-            count[k] += -std::int64_t(p) + ca + (std::int64_t(p) - cb);
-            xr[k] ^= inX ^ xa ^ inX ^ xb;
+            sc[k] = -std::int64_t(p) + ca + (std::int64_t(p) - cb);
+            sx[k] = inX ^ xa ^ inX ^ xb;
         }
+    };
+    RunInBands(sides, [&](int Part) {
+        for (int side = Part; side < 2; side += sides)
+            sweep(side);
+    });
+    for (size_t k = 0; k < m; ++k) {
+        count[k] += room.sideCount[0][k] + room.sideCount[1][k];
+        xr[k] ^= room.sideXor[0][k] ^ room.sideXor[1][k];
     }
     for (size_t k = 0; k < m;) {
         // The candidates of one point follow each other.
@@ -1324,8 +1350,10 @@ bool TLabelsPlacer::Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) c
     if (Quick && least != UINT32_MAX && least > fWaiting.size() + 1)
         return false;
     const TGeom &g = fGeom[Slot];
+    // The union rectangle first, as the flush meets the points.
+    const TRealRect &u = fGrid->rects[Slot];
     for (const TWaiting &w : fWaiting) {
-        if (w.slot == Slot)
+        if (w.slot == Slot || !LabelRectsOverlap(w.r, u))
             continue;
         for (unsigned m = g.Overlaps(w.r) & mask; m; m &= m - 1) {
             TLiveConflicts &o = Out[std::countr_zero(m)];

@@ -139,7 +139,8 @@ public:
     void Clear();
     // The greedy pass keeps up to Withdrawals withdrawn candidates aside before taking them out
     // of the stored counts all at once, split by area over Threads threads (0: by the cores),
-    // whatever the crowd (0: none kept aside).
+    // whatever the crowd (0: none kept aside). The initial count then sorts and sweeps on up to
+    // Threads threads too.
     void SetBatch(size_t Withdrawals, size_t Threads);
 
 protected:
@@ -150,7 +151,8 @@ private:
     TLabelCandidat *Candidat(std::uint32_t Id) const { return fBySlot[Id / 5]->Slot(int(Id % 5)); }
     void Prepare();
     // The initial live counts and XORs: from sorted coordinates when every live candidate has a
-    // finite area (true), else by visiting the pairs.
+    // finite area (true), else by visiting the pairs. The four sorts and the two sweeps run on
+    // band threads over a crowd while the machine has cores free.
     bool CountBySweeps();
     void CountByGrid();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.

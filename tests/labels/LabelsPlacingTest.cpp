@@ -342,6 +342,8 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         // A few labels many cells long among short ones: they meet labels far to the right of
         // their grid cells.
         {"long among short", 1200, 1200, 300, 16, 8, 25, 260},
+        // Enough candidates for the initial count to sort and sweep on several threads.
+        {"large field", 2600, 2600, 700, 30, 10, 0, 0},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
