@@ -154,6 +154,9 @@ else
   [ -f "$RUN/demo.pass" ] || printf 'velmor\n' > "$RUN/demo.pass"
   chmod 600 "$RUN/demo.pass"
   code=0
+  # No session bus on a virtual screen: Qt's accessibility bridge would otherwise start dbus's
+  # autolaunch, which may wait for ever.
+  DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} \
   xvfb-run -a -s "-screen 0 ${VELMOR_SCREEN:-1400x900}x24" "$BUILD/src/velmor" --ini "$RUN/VLclient.ini" --user demo \
     --password-file "$RUN/demo.pass" --screenshot "$RUN/velmor-main.png" || code=$?
   report "$code" "$RUN/demo.pass"
