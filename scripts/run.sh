@@ -79,7 +79,8 @@ if python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 8765))' 2>/dev/
   TILES_PID=$!
 fi
 trap 'kill $SERVER_PID $TILES_PID 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
+# A new demo database (schema, demo data, password hashes) takes seconds on a loaded machine.
+for _ in $(seq 600); do
   [ -s "$RUN/vlserver.port" ] && break
   if ! kill -0 $SERVER_PID 2>/dev/null; then
     echo "Сервер не запущен:" >&2
@@ -89,7 +90,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ ! -s "$RUN/vlserver.port" ]; then
-  echo "Сервер не начал принимать подключения за 10 с (журнал: $RUN/vlserver.log)" >&2
+  echo "Сервер не начал принимать подключения за 60 с (журнал: $RUN/vlserver.log)" >&2
   exit 1
 fi
 PORT=$(cat "$RUN/vlserver.port")

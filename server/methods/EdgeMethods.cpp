@@ -66,6 +66,8 @@ void PositionCard(MethodContext &c, const CardTable &t, int idObject, int id, in
                    .NeedKey("fn_Edit", kontur));
 }
 
+} // namespace
+
 // The valve columns of both ends of pipes ("Tip", "Id", "NId" ... "KStepO"); the valve at an end
 // is the one of that pipe standing in the end's node.
 QString PipeValvesSql(const QString &where)
@@ -83,6 +85,8 @@ QString PipeValvesSql(const QString &where)
            + QStringLiteral(" FROM Schem s JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id") + join("zn", "Nusel")
            + join("zk", "Kusel") + QStringLiteral(" WHERE s.IdObject = ? AND s.Tip IN (2, 22) ") + where + QStringLiteral(" ORDER BY s.Id");
 }
+
+namespace {
 
 // The edges of a network as node pairs (absolute node numbers).
 struct EdgeGraph

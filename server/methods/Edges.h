@@ -62,5 +62,8 @@ QVariant GetUchPath(MethodContext &c);
 // method itself serves every element type, see ElemSchemMethods).
 QVariant EdgePassport(MethodContext &c);
 void RegisterEdgeMethods(MethodRegistry &r);
+// The valve columns of both ends of pipes ("Tip", "Id", "NId" ... "KStepO") of object ? with the
+// further condition where.
+QString PipeValvesSql(const QString &where);
 // Card rows and the valves in chambers at pipe ends of the demo network of an object.
 void SeedDemoEdges(SqlDb &db, int idObject);

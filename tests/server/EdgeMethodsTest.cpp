@@ -2,6 +2,8 @@
 // foreign network, a source object closed to the role) change nothing,
 // routes between nodes, the valve columns of the schematic load.
 #include "ServerTestKit.h"
+#include "db/SqlDb.h"
+#include "methods/Edges.h"
 #include "platform/ClientDataSet.h"
 #include <gtest/gtest.h>
 
@@ -87,6 +89,23 @@ TEST_F(EdgeMethods, RoutesAndTheValveColumnsOfTheLoad)
     }
     EXPECT_EQ(seen, valves);
     ds.Close();
+}
+
+TEST_F(EdgeMethods, TheValveReadFindsTheValveOfEachPipeEndByItsPipeAndChamber)
+{
+    // Walking the object's valves in id order for every pipe made the read of a large network
+    // take minutes.
+    QStringList searches;
+    srv.Run([&](ServerEngine &e) {
+        SqlQuery q(e.Db(), QStringLiteral("EXPLAIN QUERY PLAN ") + PipeValvesSql(QStringLiteral("AND (zn.Id IS NOT NULL OR zk.Id IS NOT NULL)")));
+        q.BindAll({1});
+        while (q.Next())
+            if (q.Value(3).toString().startsWith(QLatin1String("SEARCH z ")))
+                searches << q.Value(3).toString();
+    });
+    ASSERT_EQ(searches.size(), 2) << searches.join(QLatin1Char('|')).toStdString();
+    for (const QString &s : searches)
+        EXPECT_TRUE(s.contains(QLatin1String("IdObject=? AND IdPipe=? AND IdTK=?"))) << s.toStdString();
 }
 
 } // namespace

@@ -88,9 +88,11 @@ struct ServerProcess
         proc.start();
         if (!proc.waitForStarted(5000))
             return false;
+        // A new database (schema, demo data, password hashes) takes seconds on a loaded machine;
+        // a server that ends is seen at once.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 15000) {
+        while (t.elapsed() < 90000) {
             if (proc.state() == QProcess::NotRunning) {
                 err += QString::fromUtf8(proc.readAllStandardError());
                 return false;
