@@ -266,3 +266,33 @@ TEST(Schema, NewElementIdsPassTheCounterAndTheLargestStoredId)
         EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {object}).toInt(), c.expected + 1);
     }
 }
+
+TEST(Schema, EveryChangeOfTheNetworksElementsGivesTheNetworkANewStamp)
+{
+    TestServer srv;
+    const auto stamp = [&srv] { return srv.Scalar(QStringLiteral("SELECT Stamp FROM NetworkStamp WHERE Id = 1")).toLongLong(); };
+    // No trigger of one script may take the name of another's.
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%NetworkStamp%' "
+                                        "AND tbl_name = 'Schem'")).toInt(),
+              3);
+    struct Case
+    {
+        const char *sql;
+        bool changes;
+    } cases[] = {
+        {"INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork, Cod) VALUES (1, 900001, 3, 1, 1, 'ТК-900')", true},
+        {"UPDATE Schem SET Tip = 4 WHERE IdObject = 1 AND Id = 900001", true},
+        {"UPDATE Schem SET Cod = 'ТК-901' WHERE IdObject = 1 AND Id = 900001", true},
+        {"UPDATE Schem SET IdNetwork = 2 WHERE IdObject = 1 AND Id = 900001", true},
+        {"UPDATE Schem SET XMin = 10, XMax = 20 WHERE IdObject = 1 AND Id = 900001", false},
+        {"UPDATE Schem SET Tip = 4 WHERE IdObject = 1 AND Id = 900001", false},
+        {"INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 900001, 1, 2)", true},
+        {"DELETE FROM Schem WHERE IdObject = 1 AND Id = 900001", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const qint64 before = stamp();
+        srv.Exec(QString::fromUtf8(c.sql));
+        EXPECT_EQ(stamp() != before, c.changes);
+    }
+}
