@@ -645,7 +645,8 @@ TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArra
 }
 
 // Sections drawn as the network generator draws them (a walk of turning steps), along the axes
-// and with repeated vertices, of few segments and of more than one group of them: the elements
+// and with repeated vertices, of few segments, of more than one group of them and on both sides
+// of 64 segments (where the index stops comparing every entry with all of them): the elements
 // at the vertices, those whose boxes touch a segment's box only at a corner the segment does not
 // pass, those touching a vertex with a side, and scattered ones, found through the index as by
 // the test of every element.
@@ -660,7 +661,7 @@ TEST_F(PolyPixObjectTest, ElementsTouchingGeneratedSectionsAsByTheWholeArray)
         o->Size = size;
         o->Place(x, y);
     };
-    for (int vertices : {1, 2, 3, 10, 16, 17, 18, 40})
+    for (int vertices : {1, 2, 3, 10, 16, 17, 18, 40, 64, 65, 66})
         for (TWalk walk : {Turning, AlongAxes, Repeated})
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(QStringLiteral("%1 vertices, walk %2, round %3").arg(vertices).arg(int(walk)).arg(round).toStdString());
