@@ -1,8 +1,8 @@
 // The consumers a plot holds on a generated network, through the index and the plot's cells, are
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
-// concave ones and one with a hole, before and after consumers move, change their id, go or change
-// their active figure or put a vertex on or beside a plot's side or corner, and after the plots
-// themselves change.
+// concave ones and one with a hole, before and after consumers move, change their id (two to one
+// id), go or change their active figure or put a vertex on or beside a plot's side or corner, and
+// after the plots themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -127,6 +127,25 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
     consumers->Elements(0)->SetId(999999);
     consumers->Del(1);
     expectAsWholeArray("after the changes");
+    // Two consumers of one id inside the same plot: both, once each.
+    {
+        const TKadastrObj *p = all[5];
+        std::vector<TPolyPixObject *> twins;
+        for (int i = 0; twins.size() < 2 && i < consumers->Count(); ++i)
+            if (auto *o = dynamic_cast<TPolyPixObject *>(consumers->Elements(i)); o && o->FiguresCount() == 1)
+                twins.push_back(o);
+        ASSERT_EQ(twins.size(), 2u);
+        const TRealPoint inside = p->CenterMass(0);
+        for (TPolyPixObject *c : twins) {
+            const TRealPoint first = c->Figure().vertexes.front()._Offset(c->Position().X, c->Position().Y);
+            c->OffsetObj(inside.X - first.X, inside.Y - first.Y, true);
+        }
+        twins[1]->SetId(twins[0]->Id());
+        expectAsWholeArray("two consumers of one id");
+        const std::vector<TPolyPixObject *> held = p->HeldOutlines(*consumers);
+        EXPECT_EQ(std::count(held.begin(), held.end(), twins[0]), 1);
+        EXPECT_EQ(std::count(held.begin(), held.end(), twins[1]), 1);
+    }
     // A vertex at a plot's corner, on a side, or across it by less than the side test's
     // tolerances and by more: the consumer made a small triangle whose other corners lie three
     // metres out from the side, so that the one vertex decides.
