@@ -229,16 +229,23 @@ qint64 TPaintCacheStyle::DirectDraws()
 void TPaintCacheStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter, const QWidget *Widget) const
 {
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(Option);
-    if (Element != PE_PanelLineEdit || !frame || !Painter || gKeeping) {
+    const bool indicator = Element == PE_IndicatorCheckBox || Element == PE_IndicatorRadioButton;
+    if ((Element != PE_PanelLineEdit || !frame) && !indicator) {
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+        return;
+    }
+    if (!Option || !Painter || gKeeping) {
         QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
         return;
     }
     TPartKey key;
-    key << int(Element) << frame->lineWidth << frame->midLineWidth << int(frame->features) << int(frame->frameShape);
-    key.AddOption(*frame);
+    key << int(Element) << Option->type << Option->version;
+    if (frame)
+        key << frame->lineWidth << frame->midLineWidth << int(frame->features) << int(frame->frameShape);
+    key.AddOption(*Option);
     AddWidget(key, Widget);
-    const bool keepable = key.AddPalette(frame->palette);
-    DrawPart(Painter, frame->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawPrimitive(Element, Option, P, Widget); });
+    const bool keepable = key.AddPalette(Option->palette);
+    DrawPart(Painter, Option->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawPrimitive(Element, Option, P, Widget); });
 }
 
 void TPaintCacheStyle::drawComplexControl(ComplexControl Control, const QStyleOptionComplex *Option, QPainter *Painter,

@@ -1,11 +1,12 @@
 #pragma once
 // The application's style: the platform's own (Fusion) with the frames of line edits and group
-// boxes and the texts of labels drawn once and then copied. A part is kept for its size, its
-// option's state and palette, the painter's font, pen and hints and the one colour of the pixels
-// under it: drawn over that colour, it is the part as drawn directly (antialiased edges blend with
-// the same pixels). Where the pixels under a part are not one colour, the device cannot be read
-// (not a 32-bit image) or the painter is scaled, rotated, translucent or not at a whole pixel,
-// the part is drawn directly. The kept parts are bounded (kMaxKeptBytes).
+// boxes, check-box and radio-button indicators and plain texts (labels) drawn once and then copied.
+// A part is kept for its size, its option's state and palette, the painter's font, pen and hints
+// and the one colour of the pixels under it: drawn over that colour, it is the part as drawn
+// directly (antialiased edges blend with the same pixels). Where the pixels under a part are not
+// one colour, the device cannot be read (not a 32-bit image) or the painter is scaled, rotated,
+// translucent or not at a whole pixel, the part is drawn directly. The kept parts are bounded
+// (kMaxKeptBytes).
 #include <QProxyStyle>
 
 class TPaintCacheStyle : public QProxyStyle

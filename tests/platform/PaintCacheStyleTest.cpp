@@ -1,8 +1,8 @@
-// The application's style draws line edits, group boxes and plain texts from kept images: a window
-// shows the pixels of the plain platform style, drawn the first time and again from what was
-// kept, with edits enabled, read-only, grey, disabled and focused, group boxes with and without a
-// title or a check box, texts wider than their labels and parts over a background of more than
-// one colour (drawn directly).
+// The application's style draws line edits, group boxes, check indicators and plain texts from
+// kept images: a window shows the pixels of the plain platform style, drawn the first time and
+// again from what was kept, with edits enabled, read-only, grey, disabled and focused, group boxes
+// with and without a title or a check box, check boxes and radio buttons in each state, texts
+// wider than their labels and parts over a background of more than one colour (drawn directly).
 #include "platform/PaintCacheStyle.h"
 #include "platform/RowRunTabs.h"
 #include "StyleSwap.h"
@@ -15,6 +15,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,16 @@ QWidget *PartsWindow(QLineEdit *&Focused)
     combo->addItems({QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")});
     inner->addRow(QStringLiteral("Схема включения"), combo);
     inner->addRow(new QCheckBox(QStringLiteral("Изменение приходящего напора, м"), box));
+    auto *ticked = new QCheckBox(QStringLiteral("Газовая колонка"), box);
+    ticked->setChecked(true);
+    inner->addRow(ticked);
+    auto *partly = new QCheckBox(QStringLiteral("Частично"), box);
+    partly->setTristate(true);
+    partly->setCheckState(Qt::PartiallyChecked);
+    inner->addRow(partly);
+    auto *radio = new QRadioButton(QStringLiteral("ПАР"), box);
+    radio->setChecked(true);
+    inner->addRow(radio, new QRadioButton(QStringLiteral("ПОСЛ"), box));
     form->addRow(box);
     auto *checkable = new QGroupBox(QStringLiteral("Газовая колонка"), page);
     checkable->setCheckable(true);
