@@ -26,7 +26,7 @@ constexpr QSize kFrameMargin(4, 4);
 std::atomic<qint64> gKeptDraws{0};
 std::atomic<qint64> gDirectDraws{0};
 // Set while a part is drawn into the image kept for it: the parts it draws are drawn directly.
-bool gKeeping = false;
+thread_local bool gKeeping = false;
 
 QCache<QByteArray, QImage> &KeptParts()
 {
