@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintCacheStyle.h"
 #include "platform/core/RenderGate.h"
 #include "platform/core/TextError.h"
 #include <QMouseEvent>
@@ -74,6 +75,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // local date-time; named, it is read once. An explicit TZ (even empty: UTC) stays.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // The platform's style, its frames and plain texts drawn once and copied after.
+    setStyle(new TPaintCacheStyle);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

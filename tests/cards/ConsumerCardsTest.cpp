@@ -19,6 +19,7 @@
 #include "cards/water/PotrHydroForm.h"
 #include "refbooks/RefBooksInstall.h"
 #include "SchemDemoData.h"
+#include "StyleSwap.h"
 #include "methods/ConsumerCards.h"
 #include <QToolButton>
 #include "shell/settings/VLSettings.h"
@@ -650,4 +651,47 @@ TEST_F(ConsumerCards, ALazyPageIsReadAtItsFirstShowingAndShowsTheStoredValues)
     EXPECT_EQ(Log(), (QStringList{"DopParams 4", "Images 10", "Images 0"}));
     EXPECT_EQ(card->ElemDopParamsFrame1->ParamsVST->TopCount(),
               Stored(QStringLiteral("SELECT COUNT(*) FROM DopParams WHERE ObjType = 1")).toInt());
+}
+
+TEST_F(ConsumerCards, EveryPageOfTheConsumerCardsShowsThePlainStylesPixelsFromTheKeptParts)
+{
+    // Every page of the water and drainage consumers' cards as loaded (editable, read-only and
+    // grey fields), with the focus in an edit, with every field grey and read-only, and disabled.
+    for (const bool water : {true, false}) {
+        SCOPED_TRACE(water ? "water" : "drainage");
+        TPotrCardForm *card = water ? static_cast<TPotrCardForm *>(Open<TPotrHydroForm>(kWater, 3))
+                                    : static_cast<TPotrCardForm *>(Open<TPotrDrainForm>(kDrain, 4));
+        card->show();
+        card->MakeAllPages();
+        enum State { Loaded, Focused, Grey, Disabled };
+        for (const State state : {Loaded, Focused, Grey, Disabled}) {
+            SCOPED_TRACE(int(state));
+            if (state == Focused) {
+                card->activateWindow();
+                card->PageControl->setCurrentWidget(card->MainPage);
+                card->NameEdit->setFocus();
+                QApplication::processEvents();
+                EXPECT_TRUE(card->NameEdit->hasFocus());
+            }
+            if (state == Grey) {
+                QList<QWidget *> all;
+                for (QWidget *w : card->findChildren<QWidget *>())
+                    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w))
+                        all << w;
+                TElemCardForm::SetAccess(all, 1);
+            }
+            if (state == Disabled)
+                card->setEnabled(false);
+            for (int page = 0; page < card->PageControl->count(); ++page) {
+                if (!card->PageControl->isTabVisible(page))
+                    continue;
+                SCOPED_TRACE(card->PageControl->tabText(page).toStdString());
+                card->PageControl->setCurrentIndex(page);
+                const TStyleGrabs grabs = GrabUnderBothStyles(*card);
+                EXPECT_EQ(grabs.Kept, grabs.Plain);
+                EXPECT_EQ(grabs.KeptAgain, grabs.Plain);
+                EXPECT_GT(grabs.KeptDraws, 0);
+            }
+        }
+    }
 }

@@ -1,0 +1,287 @@
+#include "platform/PaintCacheStyle.h"
+#include <QCache>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOption>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+// A part larger than this is drawn directly.
+constexpr qsizetype kMaxPartBytes = 1024 * 1024;
+// How far beyond its rectangle a frame is looked for when first drawn.
+constexpr QSize kFrameMargin(4, 4);
+
+std::atomic<qint64> gKeptDraws{0};
+std::atomic<qint64> gDirectDraws{0};
+// Set while a part is drawn into the image kept for it: the parts it draws are drawn directly.
+thread_local bool gKeeping = false;
+
+QCache<QByteArray, QImage> &KeptParts()
+{
+    // Costs in kilobytes.
+    static QCache<QByteArray, QImage> kept(TPaintCacheStyle::kMaxKeptBytes / 1024);
+    return kept;
+}
+
+// The key of a part: its values appended as they are.
+class TPartKey
+{
+public:
+    template <class T>
+    TPartKey &operator<<(const T &Value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        fBytes.append(reinterpret_cast<const char *>(&Value), qsizetype(sizeof(T)));
+        return *this;
+    }
+    TPartKey &operator<<(const QString &Text)
+    {
+        *this << Text.size();
+        fBytes.append(reinterpret_cast<const char *>(Text.constData()), Text.size() * qsizetype(sizeof(QChar)));
+        return *this;
+    }
+    TPartKey &operator<<(const QSize &Size) { return *this << Size.width() << Size.height(); }
+    TPartKey &operator<<(const QColor &Color) { return *this << Color.rgba64(); }
+    // A brush of one colour (or none); false for gradients, patterns and textures.
+    bool AddBrush(const QBrush &Brush)
+    {
+        *this << int(Brush.style()) << Brush.color();
+        return Brush.style() == Qt::SolidPattern || Brush.style() == Qt::NoBrush;
+    }
+    bool AddPalette(const QPalette &Palette)
+    {
+        *this << int(Palette.currentColorGroup());
+        for (int g = 0; g < QPalette::NColorGroups; ++g)
+            for (int r = 0; r < QPalette::NColorRoles; ++r)
+                if (!AddBrush(Palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r))))
+                    return false;
+        return true;
+    }
+    void AddOption(const QStyleOption &Option)
+    {
+        *this << int(Option.state) << int(Option.direction) << Option.rect.size();
+    }
+    const QByteArray &Bytes() const { return fBytes; }
+
+private:
+    QByteArray fBytes;
+};
+
+// Where a part lands: the device's image and the part's rectangle on it.
+struct TTarget
+{
+    QImage *Image = nullptr;
+    QPoint Offset;      // device minus logical coordinates
+    quint32 Under = 0;  // the one pixel value under the part, where it may paint
+};
+
+// The pixels of Area (within the image) all Pixel.
+bool AllOf(const QImage &Image, const QRect &Area, quint32 Pixel)
+{
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(Image.constScanLine(y)) + Area.left();
+        for (int x = 0; x < Area.width(); ++x)
+            if (row[x] != Pixel)
+                return false;
+    }
+    return true;
+}
+
+// The target of a part that may paint Extent (logical); none where it is to be drawn directly.
+std::optional<TTarget> TargetOf(QPainter &P, const QRect &Extent)
+{
+    if (gKeeping || !P.isActive() || Extent.isEmpty() || qsizetype(Extent.width()) * Extent.height() * 4 > kMaxPartBytes)
+        return std::nullopt;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return std::nullopt;
+    if (P.opacity() != 1.0 || P.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintEngine *engine = P.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() || engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto *image = static_cast<QImage *>(engine->paintDevice());
+    if (image->depth() != 32 || image->devicePixelRatio() != 1.0)
+        return std::nullopt;
+    const QTransform t = P.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()))
+        return std::nullopt;
+    TTarget target;
+    target.Image = image;
+    target.Offset = QPoint(qRound(t.dx()), qRound(t.dy()));
+    // Only the pixels the part may paint need to be one colour: each pixel drawn blends with the
+    // pixel under it alone.
+    QRect painted = Extent.translated(target.Offset) & image->rect();
+    if (P.hasClipping())
+        painted &= P.clipBoundingRect().toAlignedRect().translated(target.Offset);
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty())
+        painted &= system.boundingRect();
+    if (painted.isEmpty())
+        return std::nullopt;
+    target.Under = reinterpret_cast<const quint32 *>(image->constScanLine(painted.top()))[painted.left()];
+    if (!AllOf(*image, painted, target.Under))
+        return std::nullopt;
+    return target;
+}
+
+// Draws a part at Rect from the image kept for it under Key, or directly by Draw. Margin: how far
+// beyond Rect it may paint (across, down); a part that Fits (when given) does not find within it,
+// or that is found to paint beyond Rect when first drawn into its image, is always drawn directly.
+void DrawPart(QPainter *P, const QRect &Rect, QSize Margin, TPartKey &Key, bool Keepable, const std::function<void(QPainter *)> &Draw,
+              const std::function<bool(const QRect &Extent)> &Fits = {})
+{
+    const QRect extent = Rect.adjusted(-Margin.width(), -Margin.height(), Margin.width(), Margin.height());
+    const std::optional<TTarget> target = Keepable ? TargetOf(*P, extent) : std::nullopt;
+    if (!target || !Key.AddBrush(P->brush())) {
+        ++gDirectDraws;
+        Draw(P);
+        return;
+    }
+    const QPaintDevice *device = P->device();
+    Key << target->Under << int(target->Image->format()) << Rect.size() << Margin << int(P->renderHints())
+        << int(P->layoutDirection()) << P->pen().color() << P->pen().widthF() << int(P->pen().style())
+        << device->logicalDpiX() << device->logicalDpiY() << P->font().key();
+    QImage *kept = KeptParts().object(Key.Bytes());
+    if (!kept) {
+        auto image = std::make_unique<QImage>(extent.size(), target->Image->format());
+        if (!image->isNull()) {
+            image->setDotsPerMeterX(target->Image->dotsPerMeterX());
+            image->setDotsPerMeterY(target->Image->dotsPerMeterY());
+        }
+        // An image the part cannot be drawn into as on the device is kept null: drawn directly.
+        if (!image->isNull() && image->logicalDpiX() == device->logicalDpiX() && image->logicalDpiY() == device->logicalDpiY()
+            && (!Fits || Fits(extent))) {
+            image->fill(target->Under);
+            {
+                QPainter ip(image.get());
+                ip.setRenderHints(P->renderHints());
+                ip.setLayoutDirection(P->layoutDirection());
+                ip.setFont(P->font());
+                ip.setPen(P->pen());
+                ip.setBrush(P->brush());
+                ip.translate(-extent.topLeft());
+                gKeeping = true;
+                Draw(&ip);
+                gKeeping = false;
+            }
+            const QRect inner(QPoint(Margin.width(), Margin.height()), Rect.size());
+            const QRegion margin = QRegion(image->rect()) - inner;
+            for (const QRect &r : margin)
+                if (!AllOf(*image, r, target->Under)) {
+                    *image = QImage();
+                    break;
+                }
+            if (!image->isNull())
+                *image = image->copy(inner);
+        } else {
+            *image = QImage();
+        }
+        const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+        kept = image.get();
+        if (!KeptParts().insert(Key.Bytes(), image.release(), cost))
+            kept = nullptr;
+    }
+    if (!kept || kept->isNull()) {
+        ++gDirectDraws;
+        Draw(P);
+        return;
+    }
+    ++gKeptDraws;
+    P->save();
+    P->setCompositionMode(QPainter::CompositionMode_Source);
+    P->drawImage(Rect.topLeft(), *kept);
+    P->restore();
+}
+
+// What of a widget the style looks at besides the option: its class and its parent's.
+void AddWidget(TPartKey &Key, const QWidget *Widget)
+{
+    Key << static_cast<const void *>(Widget ? Widget->metaObject() : nullptr)
+        << static_cast<const void *>(Widget && Widget->parentWidget() ? Widget->parentWidget()->metaObject() : nullptr);
+}
+
+} // namespace
+
+TPaintCacheStyle::TPaintCacheStyle(QStyle *Base) : QProxyStyle(Base) {}
+
+qint64 TPaintCacheStyle::KeptDraws()
+{
+    return gKeptDraws;
+}
+
+qint64 TPaintCacheStyle::DirectDraws()
+{
+    return gDirectDraws;
+}
+
+void TPaintCacheStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter, const QWidget *Widget) const
+{
+    const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(Option);
+    const bool indicator = Element == PE_IndicatorCheckBox || Element == PE_IndicatorRadioButton;
+    if ((Element != PE_PanelLineEdit || !frame) && !indicator) {
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+        return;
+    }
+    if (!Option || !Painter || gKeeping) {
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+        return;
+    }
+    TPartKey key;
+    key << int(Element) << Option->type << Option->version;
+    if (frame)
+        key << frame->lineWidth << frame->midLineWidth << int(frame->features) << int(frame->frameShape);
+    key.AddOption(*Option);
+    AddWidget(key, Widget);
+    const bool keepable = key.AddPalette(Option->palette);
+    DrawPart(Painter, Option->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawPrimitive(Element, Option, P, Widget); });
+}
+
+void TPaintCacheStyle::drawComplexControl(ComplexControl Control, const QStyleOptionComplex *Option, QPainter *Painter,
+                                          const QWidget *Widget) const
+{
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(Option);
+    // A focused box's focus frame may reach out of its rectangle.
+    if (Control != CC_GroupBox || !box || !Painter || gKeeping || (box->state & State_HasFocus)) {
+        QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
+        return;
+    }
+    TPartKey key;
+    key << int(Control) << int(box->subControls) << int(box->activeSubControls) << int(box->features) << box->lineWidth
+        << box->midLineWidth << int(box->textAlignment) << box->textColor << box->text;
+    key.AddOption(*box);
+    AddWidget(key, Widget);
+    const bool keepable = key.AddPalette(box->palette);
+    DrawPart(Painter, box->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
+}
+
+void TPaintCacheStyle::drawItemText(QPainter *Painter, const QRect &Rect, int Flags, const QPalette &Palette, bool Enabled,
+                                    const QString &Text, QPalette::ColorRole TextRole) const
+{
+    if (!Painter || gKeeping || Text.isEmpty()) {
+        QProxyStyle::drawItemText(Painter, Rect, Flags, Palette, Enabled, Text, TextRole);
+        return;
+    }
+    TPartKey key;
+    key << -1 << Flags << Enabled << int(TextRole) << Text;
+    const bool keepable = key.AddPalette(Palette);
+    // Glyphs reach out of their advances by their bearings at most; the laid out text must lie
+    // within the rectangle and those margins.
+    const QFontMetrics metrics = Painter->fontMetrics();
+    const int across = std::max({0, -metrics.minLeftBearing(), -metrics.minRightBearing()}) + 2;
+    const QSize margin(across, metrics.height());
+    const auto fits = [&](const QRect &Extent) { return Extent.contains(metrics.boundingRect(Rect, Flags, Text).adjusted(-across, 0, across, 0)); };
+    DrawPart(Painter, Rect, margin, key, keepable,
+             [&](QPainter *P) { QProxyStyle::drawItemText(P, Rect, Flags, Palette, Enabled, Text, TextRole); }, fits);
+}

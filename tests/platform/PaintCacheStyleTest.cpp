@@ -1,0 +1,154 @@
+// The application's style draws line edits, group boxes, check indicators and plain texts from
+// kept images: a window shows the pixels of the plain platform style, drawn the first time and
+// again from what was kept, with edits enabled, read-only, grey, disabled and focused, group boxes
+// with and without a title or a check box, check boxes and radio buttons in each state, texts
+// wider than their labels and parts over a background of more than one colour (drawn directly).
+#include "platform/PaintCacheStyle.h"
+#include "platform/RowRunTabs.h"
+#include "StyleSwap.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A panel painted in a gradient: no part over it is one colour underneath.
+class TGradientPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(250, 230, 200));
+        g.setColorAt(1, QColor(120, 160, 220));
+        p.fillRect(rect(), g);
+    }
+};
+
+QLineEdit *Edit(QWidget *Parent, const QString &Text)
+{
+    auto *e = new QLineEdit(Text, Parent);
+    return e;
+}
+
+// A window of the parts the style keeps, in their states; Focused: the edit that takes the focus.
+QWidget *PartsWindow(QLineEdit *&Focused)
+{
+    auto *w = new QWidget;
+    w->resize(520, 640);
+    auto *top = new QVBoxLayout(w);
+    auto *tabs = new TRowRunTabWidget(w);
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    Focused = Edit(page, QStringLiteral("Наименование"));
+    form->addRow(QStringLiteral("Наименование"), Focused);
+    form->addRow(QStringLiteral("Абонентский №"), Edit(page, QStringLiteral("12-345")));
+    auto *readOnly = Edit(page, QStringLiteral("Не указан"));
+    readOnly->setReadOnly(true);
+    form->addRow(QStringLiteral("Адрес"), readOnly);
+    auto *grey = Edit(page, QStringLiteral("1,5"));
+    grey->setReadOnly(true);
+    QPalette pal = grey->palette();
+    pal.setColor(QPalette::Base, QColor(235, 235, 235));
+    grey->setPalette(pal);
+    form->addRow(QStringLiteral("Высота, м"), grey);
+    auto *off = Edit(page, QStringLiteral("3"));
+    off->setEnabled(false);
+    form->addRow(QStringLiteral("Количество насосов"), off);
+    auto *narrow = new QLabel(QStringLiteral("Сопротивление рабочего колеса, м*ч²/т²"), page);
+    narrow->setFixedWidth(60);
+    form->addRow(narrow, Edit(page, QString()));
+    auto *box = new TRowRunGroupBox(QStringLiteral("Повысительный насос"), page);
+    auto *inner = new QFormLayout(box);
+    inner->addRow(QStringLiteral("Напор на холостом ходу, м"), Edit(box, QStringLiteral("12")));
+    auto *combo = new QComboBox(box);
+    combo->addItems({QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")});
+    inner->addRow(QStringLiteral("Схема включения"), combo);
+    inner->addRow(new QCheckBox(QStringLiteral("Изменение приходящего напора, м"), box));
+    auto *ticked = new QCheckBox(QStringLiteral("Газовая колонка"), box);
+    ticked->setChecked(true);
+    inner->addRow(ticked);
+    auto *partly = new QCheckBox(QStringLiteral("Частично"), box);
+    partly->setTristate(true);
+    partly->setCheckState(Qt::PartiallyChecked);
+    inner->addRow(partly);
+    auto *radio = new QRadioButton(QStringLiteral("ПАР"), box);
+    radio->setChecked(true);
+    inner->addRow(radio, new QRadioButton(QStringLiteral("ПОСЛ"), box));
+    form->addRow(box);
+    auto *checkable = new QGroupBox(QStringLiteral("Газовая колонка"), page);
+    checkable->setCheckable(true);
+    (new QVBoxLayout(checkable))->addWidget(Edit(checkable, QStringLiteral("7")));
+    form->addRow(checkable);
+    auto *untitled = new QGroupBox(page);
+    (new QVBoxLayout(untitled))->addWidget(new QLabel(QStringLiteral("Размеры здания"), untitled));
+    form->addRow(untitled);
+    auto *gradient = new TGradientPanel(page);
+    auto *over = new QFormLayout(gradient);
+    over->addRow(QStringLiteral("Поверх"), Edit(gradient, QStringLiteral("градиента")));
+    form->addRow(gradient);
+    form->addRow(QStringLiteral("Дополнительная информация"), new QPlainTextEdit(QStringLiteral("Что требуется проверить"), page));
+    tabs->addTab(page, QStringLiteral("Ввод"));
+    tabs->addTab(new QLabel(QStringLiteral("Документы")), QStringLiteral("Документация"));
+    top->addWidget(tabs);
+    top->addWidget(new QCheckBox(QStringLiteral("Требуется проверка"), w));
+    return w;
+}
+
+} // namespace
+
+TEST(PaintCacheStyle, PartsDrawnFromWhatWasKeptAreThoseOfThePlainStyle)
+{
+    QLineEdit *focused = nullptr;
+    std::unique_ptr<QWidget> w(PartsWindow(focused));
+    w->show();
+    QApplication::processEvents();
+    for (const bool focus : {false, true}) {
+        SCOPED_TRACE(focus ? "focused" : "unfocused");
+        if (focus) {
+            w->activateWindow();
+            focused->setFocus();
+            QApplication::processEvents();
+            ASSERT_TRUE(focused->hasFocus());
+        }
+        const TStyleGrabs grabs = GrabUnderBothStyles(*w);
+        EXPECT_EQ(grabs.Kept, grabs.Plain);
+        EXPECT_EQ(grabs.KeptAgain, grabs.Plain);
+        EXPECT_GT(grabs.KeptDraws, 0);
+    }
+    // Disabled whole.
+    w->setEnabled(false);
+    QApplication::processEvents();
+    const TStyleGrabs grabs = GrabUnderBothStyles(*w);
+    EXPECT_EQ(grabs.Kept, grabs.Plain);
+    EXPECT_EQ(grabs.KeptAgain, grabs.Plain);
+}
+
+TEST(PaintCacheStyle, APartOverMoreThanOneColourIsDrawnDirectly)
+{
+    TGradientPanel panel;
+    panel.resize(200, 60);
+    auto *edit = new QLineEdit(QStringLiteral("градиент"), &panel);
+    edit->setGeometry(10, 10, 150, 24);
+    panel.show();
+    QApplication::processEvents();
+    const qint64 kept = TPaintCacheStyle::KeptDraws();
+    const qint64 direct = TPaintCacheStyle::DirectDraws();
+    const QImage image = panel.grab().toImage();
+    EXPECT_EQ(TPaintCacheStyle::KeptDraws(), kept);
+    EXPECT_GT(TPaintCacheStyle::DirectDraws(), direct);
+    EXPECT_FALSE(image.isNull());
+}
