@@ -454,7 +454,9 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 struct TLabelsPlacer::TKept
 {
     std::vector<TLiveConflicts> live;
-    std::vector<std::uint32_t> withdrawn, scratch;
+    std::vector<std::uint32_t> withdrawn, scratch, nearAt;
+    std::vector<TNear> nearPoints;
+    std::vector<std::pair<std::uint32_t, TNear>> nearPairs;
     std::vector<TGeom> geom;
     std::vector<std::uint8_t> mask, low, dirty;
     std::vector<TLabelPoint *> bySlot;
@@ -472,6 +474,9 @@ void TLabelsPlacer::SwapKept(TKept &K)
     std::swap(fLive, K.live);
     std::swap(fWithdrawn, K.withdrawn);
     std::swap(fScratch, K.scratch);
+    std::swap(fNearAt, K.nearAt);
+    std::swap(fNear, K.nearPoints);
+    std::swap(fNearPairs, K.nearPairs);
     std::swap(fGeom, K.geom);
     std::swap(fMask, K.mask);
     std::swap(fLow, K.low);
@@ -489,6 +494,9 @@ TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes T
     fLive.clear();
     fWithdrawn.clear();
     fScratch.clear();
+    fNearAt.clear();
+    fNear.clear();
+    fNearPairs.clear();
     fGeom.clear();
     fMask.clear();
     fLow.clear();
@@ -510,6 +518,7 @@ void TLabelsPlacer::Clear()
     fPoints.clear();
     fPrepared = false;
     fPairs = 0;
+    fKeptPairs = false;
     fLive.clear();
     fWithdrawn.clear();
     fBySlot.clear();
@@ -623,7 +632,9 @@ void TLabelsPlacer::Prepare()
         for (const TLabelCandidat *c : P->candidats)
             fMask[i] |= std::uint8_t(1u << c->number);
     }
-    if (!CountBySweeps())
+    // Few enough points for their pairs to be kept, unless these turn out too many.
+    fKeptPairs = fMostKept && fPoints.size() <= fMostKept / 256 && CountByPairs(fMostKept);
+    if (!fKeptPairs && !CountBySweeps())
         CountByGrid();
     fLow.assign(fPoints.size(), 0);
     for (size_t i = 0; i < fPoints.size(); ++i)
@@ -632,10 +643,12 @@ void TLabelsPlacer::Prepare()
                 ++fLow[i];
 }
 
-// Visits each overlapping pair of live candidates of different points once.
-void TLabelsPlacer::CountByGrid()
+// Calls F(i, j, m) once for each pair of points i > j whose live candidates overlap, m having the
+// bit a * 5 + b when i's candidate a overlaps j's b; stops after a point once F gave false.
+template <class F> bool TLabelsPlacer::VisitNear(F &&f)
 {
-    for (size_t i = 0; i < fPoints.size(); ++i) {
+    bool more = true;
+    for (size_t i = 0; i < fPoints.size() && more; ++i) {
         const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
             continue;
@@ -645,23 +658,77 @@ void TLabelsPlacer::CountByGrid()
             if (!mq)
                 return;
             const TRealRect &u = fGrid->rects[j];
+            std::uint32_t m = 0;
             for (unsigned a = 0; a < 5; ++a) {
                 const TRealRect &ra = P->Slot(int(a))->rect;
-                if (!(mp >> a & 1) || !LabelRectsOverlap(ra, u))
-                    continue;
-                const std::uint32_t ia = std::uint32_t(i * 5 + a);
-                for (unsigned m = fGeom[j].Overlaps(ra) & mq, b = 0; m; m >>= 1, ++b)
-                    if (m & 1) {
-                        const std::uint32_t ib = std::uint32_t(j * 5 + b);
-                        ++fLive[ia].count;
-                        ++fLive[ib].count;
-                        fLive[ia].ids ^= ib;
-                        fLive[ib].ids ^= ia;
-                        ++fPairs;
-                    }
+                if ((mp >> a & 1) && LabelRectsOverlap(ra, u))
+                    m |= (fGeom[j].Overlaps(ra) & mq) << (5 * a);
             }
+            if (m)
+                more = f(std::uint32_t(i), std::uint32_t(j), m) && more;
         }, i);
     }
+    return more;
+}
+
+// Adds the candidate pairs of the bits M of points I and J to the counts.
+void TLabelsPlacer::CountNear(std::uint32_t I, std::uint32_t J, std::uint32_t M)
+{
+    for (; M; M &= M - 1) {
+        const unsigned bit = unsigned(std::countr_zero(M));
+        const std::uint32_t ia = I * 5 + bit / 5, ib = J * 5 + bit % 5;
+        ++fLive[ia].count;
+        ++fLive[ib].count;
+        fLive[ia].ids ^= ib;
+        fLive[ib].ids ^= ia;
+        ++fPairs;
+    }
+}
+
+// Visits each overlapping pair of live candidates of different points once.
+void TLabelsPlacer::CountByGrid()
+{
+    VisitNear([this](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
+        CountNear(i, j, m);
+        return true;
+    });
+}
+
+// The pairs of points as CountByGrid meets them, each with the bits of its candidate pairs.
+bool TLabelsPlacer::CountByPairs(size_t Most)
+{
+    fNearPairs.clear();
+    size_t pairs = 0;
+    VisitNear([&](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
+        fNearPairs.push_back({i, {j, m}});
+        pairs += size_t(std::popcount(m));
+        return pairs <= Most;
+    });
+    if (pairs > Most) {
+        fNearPairs.clear();
+        return false;
+    }
+    // Counted two places on, summed, then filled one place on: each start ends one place back.
+    const size_t n = fPoints.size();
+    fNearAt.assign(n + 2, 0);
+    for (const auto &[i, e] : fNearPairs) {
+        CountNear(i, e.j, e.m);
+        ++fNearAt[i + 2];
+        ++fNearAt[e.j + 2];
+    }
+    for (size_t k = 1; k < fNearAt.size(); ++k)
+        fNearAt[k] += fNearAt[k - 1];
+    fNear.resize(2 * fNearPairs.size());
+    for (const auto &[i, e] : fNearPairs) {
+        std::uint32_t t = 0;
+        for (std::uint32_t m = e.m; m; m &= m - 1) {
+            const unsigned bit = unsigned(std::countr_zero(m));
+            t |= std::uint32_t(1) << (bit % 5 * 5 + bit / 5);
+        }
+        fNear[fNearAt[i + 1]++] = e;
+        fNear[fNearAt[e.j + 1]++] = {i, t};
+    }
+    return true;
 }
 
 namespace {
@@ -883,6 +950,27 @@ template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R,
     });
 }
 
+template <class F, class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const *First, size_t Count, F &&f, G &&g)
+{
+    const std::uint32_t i = std::uint32_t(First[0]->owner->slot);
+    for (std::uint32_t k = fNearAt[i]; k < fNearAt[i + 1]; ++k) {
+        const TNear e = fNear[k];
+        const unsigned live = fMask[e.j];
+        unsigned any = 0;
+        for (size_t c = 0; c < Count; ++c)
+            any |= e.m >> (5 * First[c]->number) & live & 31u;
+        if (!any)
+            continue;
+        g(e.j);
+        for (size_t c = 0; c < Count; ++c)
+            for (unsigned m = e.m >> (5 * First[c]->number) & live & 31u; m; m &= m - 1)
+                f(e.j * 5 + unsigned(std::countr_zero(m)), Id(First[c]));
+        if (fSweeping)
+            MarkCountsMoved(fBySlot[e.j]);
+        fMovedOutside |= !fSweeping;
+    }
+}
+
 size_t TLabelsPlacer::Pairs()
 {
     Prepare();
@@ -911,7 +999,13 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         if (fBatching && !fSweeping)
             fWaiting.push_back({r, Id(First[k]), std::uint32_t(P->slot)});
     }
-    if (!(fBatching && !fSweeping))
+    const auto take = [&](std::uint32_t ib, std::uint32_t iw) {
+        fLow[ib / 5] += --fLive[ib].count == 1;
+        fLive[ib].ids ^= iw;
+    };
+    if (fKeptPairs && !(fBatching && !fSweeping))
+        KeptOverlaps(First, Count, take, [](std::uint32_t) {});
+    else if (!(fBatching && !fSweeping))
         LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
             bool moved = false;
             for (size_t k = 0; k < Count; ++k)
@@ -1024,14 +1118,18 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     // w leaves the counts of the live candidates it overlaps, or waits to leave them.
     const TRealRect wr = w->rect;
     fOwners.clear();
+    const auto take = [&](std::uint32_t id, std::uint32_t) {
+        fLow[id / 5] += --fLive[id].count == 1;
+        fLive[id].ids ^= iw;
+        return true;
+    };
+    const auto owner = [&](std::uint32_t j) { fOwners.push_back(j); };
     if (fBatching && !fSweeping)
         fWaiting.push_back({wr, iw, std::uint32_t(i)});
+    else if (fKeptPairs)
+        KeptOverlaps(&w, 1, take, owner);
     else
-        LiveOverlaps(wr, i, [&](std::uint32_t id) {
-            fLow[id / 5] += --fLive[id].count == 1;
-            fLive[id].ids ^= iw;
-            return true;
-        }, [&](std::uint32_t j) { fOwners.push_back(j); });
+        LiveOverlaps(wr, i, [&](std::uint32_t id) { return take(id, iw); }, owner);
     if (!fBatching || fSweeping)
         fLow[i] -= fLive[iw].count <= 1;
     fLive[iw].count = 0;

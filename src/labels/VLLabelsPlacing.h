@@ -89,7 +89,8 @@ private:
 
 // Conflicts are not stored: each candidate keeps the number of candidates of unplaced labels it
 // overlaps and the XOR of their ids (the one conflict when the number is 1); neighbours come
-// from a grid of the labels' union rectangles when needed. The order of a candidate's conflict
+// from a grid of the labels' union rectangles when needed, or, in small crowds, from each
+// label's kept list of the labels its candidates overlap. The order of a candidate's conflict
 // list, which the greedy pass visits, is rebuilt from the order the pairs were recorded in and the
 // order of the withdrawals, and only when a point of the list can fire a rule. In the greedy pass
 // withdrawn candidates wait in batches: a count is read as the stored one less the waiting
@@ -142,6 +143,9 @@ public:
     // whatever the crowd (0: none kept aside). The initial count then sorts and sweeps on up to
     // Threads threads too.
     void SetBatch(size_t Withdrawals, size_t Threads);
+    // The overlapping pairs are kept, for withdrawals to walk instead of the grid, when they are
+    // at most Most and the points at most a 256th of it (0: never kept).
+    void KeepPairs(size_t Most) { fMostKept = Most; }
 
 protected:
     virtual void CollectLabels() {}
@@ -155,6 +159,14 @@ private:
     // band threads over a crowd while the machine has cores free.
     bool CountBySweeps();
     void CountByGrid();
+    template <class F> bool VisitNear(F &&f);
+    void CountNear(std::uint32_t I, std::uint32_t J, std::uint32_t M);
+    // The initial counts with the pairs of points whose candidates overlap kept (fNear), when the
+    // overlapping candidate pairs are at most Most; false, keeping none, else.
+    bool CountByPairs(size_t Most);
+    // Calls F(id, w) for each live candidate of another point overlapping a listed candidate w
+    // (ids) of one point, from the kept pairs, after G(slot) of its point; as LiveOverlaps.
+    template <class F, class G> void KeptOverlaps(const TLabelCandidat *const *First, size_t Count, F &&f, G &&g);
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
     // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R,
@@ -203,6 +215,19 @@ private:
         std::uint32_t count = 0, ids = 0;
     };
     std::vector<TLiveConflicts> fLive;
+    // Small crowds: for each point the points whose live candidates overlap its own at the start
+    // of placement (those of slot i are fNear[fNearAt[i] .. fNearAt[i + 1])), with the bits
+    // a * 5 + b of its candidate a overlapping their b; withdrawals walk them instead of the grid.
+    struct TNear
+    {
+        std::uint32_t j, m;
+    };
+    bool fKeptPairs = false;
+    std::vector<std::uint32_t> fNearAt;
+    std::vector<TNear> fNear;
+    std::vector<std::pair<std::uint32_t, TNear>> fNearPairs;
+    // By default crowds of up to 4M overlapping candidate pairs keep their points' pairs.
+    size_t fMostKept = size_t(1) << 22;
     // Candidates withdrawn in the greedy pass and not yet taken out of the stored counts; the
     // current count of a candidate is its stored one less the waiting ones it overlaps.
     struct TWaiting

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -138,13 +139,15 @@ void AddItems(TLabelsPlacer &placer, const TItems &items, int *clock = nullptr)
 // Runs the placer and the plain placement on the items: the same lists before and after the
 // rules, every label placed once at the same rectangle in the same order. Gives how many labels
 // the rules left to the greedy pass. Batch: withdrawals the greedy pass keeps aside, over
-// Threads threads (by default as the placer chooses).
-size_t ExpectPlainPlacement(const TItems &items, int Batch = -1, size_t Threads = 0)
+// Threads threads (by default as the placer chooses). Most: the overlapping pairs kept for the
+// withdrawals when at most that many (else counted by sweeps and met through the grid).
+size_t ExpectPlainPlacement(const TItems &items, int Batch, size_t Threads, size_t Most)
 {
     int clock = 0;
     TLabelsPlacer placer(View(), ltCaptions);
     if (Batch >= 0)
         placer.SetBatch(size_t(Batch), Threads);
+    placer.KeepPairs(Most);
     AddItems(placer, items, &clock);
     plain::TPlacer ref;
     for (const auto &it : items)
@@ -169,6 +172,17 @@ size_t ExpectPlainPlacement(const TItems &items, int Batch = -1, size_t Threads 
             first = differ++ ? first : i;
     }
     EXPECT_EQ(differ, 0u) << "first at " << first;
+    return reached;
+}
+
+// As above with the pairs kept and without; gives how many labels the rules left.
+size_t ExpectPlainPlacement(const TItems &items, int Batch = -1, size_t Threads = 0)
+{
+    size_t reached = 0;
+    for (const size_t most : {SIZE_MAX, size_t(0)}) {
+        SCOPED_TRACE(most ? "pairs kept" : "pairs not kept");
+        reached = ExpectPlainPlacement(items, Batch, Threads, most);
+    }
     return reached;
 }
 
@@ -355,6 +369,10 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
             items.push_back({x, y, c.every && i % c.every == 0 ? c.longW : c.w * (0.5 + rnd.bounded(1.0)), c.h});
         }
         EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
+        // Pairs kept up to 256 a point: the crowds on a few spots have more, give up keeping them
+        // and count by sweeps.
+        if (c.spots <= 5)
+            EXPECT_GT(ExpectPlainPlacement(items, -1, 0, 256 * items.size()), size_t(c.count) / 4);
     }
 }
 
