@@ -100,6 +100,7 @@ void ServerSession::Fail(const char *why)
 // what waits to be sent.
 void ServerSession::Account()
 {
+    fUnsent = fClosing ? 0 : fSocket->bytesToWrite();
     const qint64 now = fClosing ? 0 : fDecoder.Buffered() + fQueued + fSocket->bytesToWrite();
     fEngine.AddBuffered(now - fAccounted);
     fAccounted = now;
@@ -406,7 +407,8 @@ void ServerSession::Pump()
         fQueued -= fQueue.front().payload.size();
         jobs.push_back(std::move(fQueue.front()));
         fQueue.pop_front();
-    } while (jobs.front().kind == JobKind::Call && jobs.size() < kJobsPerTurn && !fQueue.empty()
+    } while (jobs.front().kind != JobKind::ApplyUpdates && jobs.front().kind != JobKind::Cleanup
+             && jobs.front().kind != JobKind::Task && jobs.size() < kJobsPerTurn && !fQueue.empty()
              && fQueue.front().kind == JobKind::GetRecords);
     fRunning = true;
     fCancelled = false;
@@ -704,11 +706,42 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     StreamFrames();
 }
 
+bool ServerSession::RoomToStream() const
+{
+    return fHandedOver.load() + fUnsent.load() < 2 * kStreamBuffer;
+}
+
+bool ServerSession::SendRows(QByteArray frame, quint32 id)
+{
+    if (!fOut || !fOut->isEmpty()) {
+        Send(frame);
+        return false;
+    }
+    const qint64 size = frame.size();
+    fHandedOver += size;
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame = std::move(frame), id, size] {
+            // The deadline watch gave this reply already.
+            if (!(fAnswered && fAnsweredId == id)) {
+                Write(frame);
+                if (!fClosing)
+                    fSocket->flush();
+            }
+            fUnsent = fClosing ? 0 : fSocket->bytesToWrite();
+            fHandedOver -= size;
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 // On a worker: the next frames of the reply under way, as many as the socket takes at once.
+// Frames handed over as they are made go on while the socket takes them, up to kStreamTurn.
 void ServerSession::StreamFrames()
 {
     qint64 made = 0;
-    while (fStream && made < kStreamBuffer) {
+    bool handed = true;
+    while (fStream && (made < kStreamBuffer || (handed && made < kStreamTurn && RoomToStream()))) {
         const auto it = fProviders.find(fStream->provider);
         if (it == fProviders.end()) {
             fStream.reset();
@@ -726,7 +759,7 @@ void ServerSession::StreamFrames()
             const TLengthLimitScope length(db, p.timeLimitMs > 0 ? fEngine.Config().clientValueLimit : 0);
             QByteArray frame = fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last);
             made += frame.size();
-            Send(frame);
+            handed = SendRows(std::move(frame), fStream->id) && handed;
             if (last)
                 fStream.reset();
         } catch (const PacketTooLarge &e) {

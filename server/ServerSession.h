@@ -122,6 +122,9 @@ private:
     // A reply of several frames is written while the socket holds less than this, and goes on
     // as it drains: other sessions are served in between and the reply is never held whole.
     static constexpr qint64 kStreamBuffer = 256 * 1024;
+    // Frames of rows a worker hands to the event loop as it makes them go on while the socket and
+    // the frames on their way hold less than twice kStreamBuffer, up to this much a turn.
+    static constexpr qint64 kStreamTurn = 2 * 1024 * 1024;
     // The socket is read in pieces of this size, so that one connection holds the loop briefly.
     static constexpr qint64 kReadChunk = 256 * 1024;
     // A call past its deadline that has not ended this much later is answered all the same.
@@ -129,7 +132,8 @@ private:
     static constexpr qint64 kProgressBeatMs = 60;
     static constexpr qsizetype kStopCallMax = 4096;
     void RepeatProgress(qint64 now);
-    // A call and at most this many requests in all run in one turn of a worker.
+    // A call and at most this many requests in all run in one turn of a worker; so do requests
+    // for rows sent one behind the other.
     static constexpr size_t kJobsPerTurn = 4;
 
     // What the worker running a job of this session shares with the event loop.
@@ -177,6 +181,11 @@ private:
     bool AnswerAtOnce(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
     void StreamFrames();
+    // On a worker: a frame of rows goes to the event loop at once when nothing of the turn waits
+    // before it (else with the turn's answer); false when it went with the turn's answer.
+    bool SendRows(QByteArray frame, quint32 id);
+    // On a worker: whether the socket and the frames handed over take another frame now.
+    bool RoomToStream() const;
     void HandleApplyUpdates(const QByteArray &payload);
     void HandleCallbackResult(const QByteArray &payload);
     // Queued for the client: on a worker into the job's answer, on the event loop to the socket.
@@ -242,6 +251,10 @@ private:
     std::shared_ptr<CallClock> fClock;
     // Set by a job on its worker; read once the job is over.
     QList<QByteArray> *fOut = nullptr;
+    // Frames of rows handed to the event loop and not yet written; the socket's unsent bytes as
+    // the event loop last saw them.
+    std::atomic<qint64> fHandedOver{0};
+    std::atomic<qint64> fUnsent{0};
     QByteArray fDropReason;
     RequestRights fRights;
     bool fReadPending = false;    // a further piece of the socket is to be read

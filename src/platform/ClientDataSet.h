@@ -241,7 +241,7 @@ private:
     // Drops the replies asked for and not taken.
     void AbandonPending();
     // Requests for packets kept under way once a read has asked for kLongRead.
-    static constexpr size_t kPacketsAhead = 2;
+    static constexpr size_t kPacketsAhead = 4;
     static constexpr int kLongRead = 3;
     qsizetype CurrentRecord() const;
 

@@ -253,6 +253,110 @@ TEST(Transport, RequestsSentTogetherBehindACallAreEachAnsweredWhole)
     EXPECT_GT(LargestFrame(srv), 0);
 }
 
+// Requests for rows sent one behind the other without waiting (a reader asking ahead), of one
+// provider in packets of several sizes, of another between them, and a call behind them all:
+// each reply holds exactly the rows next in its cursor, in order; asked past the end a request
+// gets an empty last packet.
+TEST(Transport, RequestsForRowsSentOneBehindAnotherEachTakeTheirOwnRows)
+{
+    TestServer srv;
+    srv.Run(CreateItems);
+    TSocketConnection conn;
+    LogIn(conn, srv.Port());
+    Position(srv, QStringLiteral("dspItems"), "SELECT Id, Caption FROM Items ORDER BY Id");
+    Position(srv, QStringLiteral("dspFew"), "SELECT Id FROM Items WHERE Id <= 3 ORDER BY Id");
+    struct Ask
+    {
+        const char *provider;
+        int count;
+        bool restart;
+        int first, rows;   // the ids the reply holds: first .. first + rows - 1
+        bool eof;
+    };
+    const Ask asks[] = {
+        {"dspItems", 2000, true, 1, 2000, false},     {"dspItems", 2000, false, 2001, 2000, false},
+        {"dspFew", -1, true, 1, 3, true},             {"dspItems", 7, false, 4001, 7, false},
+        {"dspItems", 20000, false, 4008, 20000, false}, {"dspItems", -1, false, 24008, 35993, true},
+        {"dspItems", 2000, false, 0, 0, true},        {"dspItems", 500, true, 1, 500, false},
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        conn.HoldSends();
+        std::vector<quint32> ids;
+        for (const Ask &a : asks)
+            ids.push_back(conn.RequestRecords(QString::fromLatin1(a.provider), a.count, a.restart));
+        const quint32 call = conn.SendCall(QStringLiteral("IamLive"), {});
+        conn.ReleaseSends();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "request " << i);
+            PacketMsg head;
+            RowChunk rows;
+            do
+                conn.ReadPacket(ids[i], head, rows);
+            while (head.more);
+            ASSERT_EQ(rows.Size(), asks[i].rows);
+            EXPECT_EQ(head.eof, asks[i].eof);
+            for (qsizetype r = 0; r < rows.Size(); ++r)
+                ASSERT_EQ(rows.Int32(r, 0), asks[i].first + r);
+            if (rows.Size() > 0 && rows.Fields().size() > 1)
+                EXPECT_EQ(rows.Text(rows.Size() - 1, 1), QStringLiteral("Элемент номер %1").arg(asks[i].first + rows.Size() - 1));
+        }
+        EXPECT_EQ(conn.TakeCall(call).result.toInt(), 1);
+    }
+}
+
+// A dataset kept in packets asks for several packets ahead: its records are the query's rows,
+// in order, whatever size the packets; a row that fails in a later packet fails the read there
+// with the rows before it kept, and the dataset closes and opens again; closed with requests
+// ahead, it opens again on its new rows.
+TEST(Transport, KeptPacketsAskedAheadHoldTheRowsInOrderUpToAFault)
+{
+    TestServer srv;
+    srv.Run(CreateItems);
+    TSocketConnection conn;
+    LogIn(conn, srv.Port());
+    auto position = [&](const char *sql) { Position(srv, QStringLiteral("dspItems"), sql); };
+    TClientDataSet ds(QStringLiteral("cdsItems"));
+    ds.RemoteServer = &conn;
+    ds.ProviderName = QStringLiteral("dspItems");
+    for (int packet : {1, 7, 1000, 2000, 59999, -1}) {
+        SCOPED_TRACE(testing::Message() << "packet " << packet);
+        ds.PacketRecords = packet;
+        position(packet == 1 ? "SELECT Id, Caption FROM Items WHERE Id <= 50 ORDER BY Id" : "SELECT Id, Caption FROM Items ORDER BY Id");
+        ds.Open();
+        while (ds.GetNextPacket() > 0) {
+        }
+        const int expected = packet == 1 ? 50 : 60000;
+        ASSERT_EQ(ds.RecordCount(), expected);
+        TField &id = ds.FieldByName("Id"), &caption = ds.FieldByName("Caption");
+        for (int r = 1; !ds.Eof(); ds.Next(), ++r) {
+            ASSERT_EQ(id.AsInteger(), r);
+            ASSERT_EQ(caption.AsString(), QStringLiteral("Элемент номер %1").arg(r));
+        }
+        ds.Close();
+    }
+    ds.PacketRecords = 2000;
+    position("SELECT Id, Caption, CASE WHEN Id = 50000 THEN abs(-9223372036854775807 - 1) END AS X FROM Items ORDER BY Id");
+    ds.Open();
+    int packets = 1;
+    EXPECT_THROW(for (; packets < 100 && ds.GetNextPacket() > 0; ++packets) {}, EServerError);
+    EXPECT_EQ(ds.RecordCount(), 48000);
+    ds.SetRecNo(48000);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 48000);
+    ds.Close();
+    position("SELECT Id, Caption FROM Items ORDER BY Id");
+    ds.Open();
+    for (int i = 0; i < 6; ++i)
+        ds.GetNextPacket();
+    ds.Close();
+    position("SELECT Id, Caption FROM Items WHERE Id > 100 AND Id <= 110 ORDER BY Id");
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 101);
+    ds.Close();
+    EXPECT_EQ(conn.Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+}
+
 namespace {
 
 // A peer that greets like the server and then sends what the case gives it: in answer to the
