@@ -548,16 +548,42 @@ double TVertexArr::GetCenterAngle() const
     return std::isfinite(angle) ? angle : 0;
 }
 
-bool TVertexArr::HitPoint(const TRealPoint &P) const
+namespace {
+
+// Whether P lies in or on the polygon of the n vertices At(0..n-1).
+template <class TAt>
+bool PolygonHitsPoint(size_t n, const TRealPoint &P, TAt At)
 {
-    const size_t n = vertexes.size();
     if (n < 3 || !FinitePoint(P))
         return false;
     bool inside = false;
-    for (size_t i = 0; i < n; ++i)
-        if (banded_figure::HitSide(P, vertexes[i], vertexes[i + 1 < n ? i + 1 : 0], inside))
+    const TRealPoint first = At(0);
+    TRealPoint a = first;
+    for (size_t i = 0; i < n; ++i) {
+        const TRealPoint b = i + 1 < n ? At(i + 1) : first;
+        if (banded_figure::HitSide(P, a, b, inside))
             return true;
+        a = b;
+    }
     return inside;
+}
+
+} // namespace
+
+bool TVertexArr::HitPoint(const TRealPoint &P) const
+{
+    return PolygonHitsPoint(vertexes.size(), P, [this](size_t i) { return vertexes[i]; });
+}
+
+bool TVertexArr::HitPointMoved(const TRealPoint &P, const TRealPoint &By, double Sc) const
+{
+    return PolygonHitsPoint(vertexes.size(), P, [this, &By, Sc](size_t i) {
+        TRealPoint v = vertexes[i];
+        v.Offset(By);
+        if (Sc != 1)
+            v.Scale(Sc);
+        return v;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

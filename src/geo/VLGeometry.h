@@ -299,6 +299,8 @@ struct TVertexArr
     double GetCenterAngle() const;
     // Point in polygon; the boundary counts as inside.
     bool HitPoint(const TRealPoint &P) const;
+    // The same for the figure moved by By and then scaled by Sc, without a moved copy.
+    bool HitPointMoved(const TRealPoint &P, const TRealPoint &By, double Sc) const;
 
 private:
     // Index of the segment holding the point at half the length and the rest of the half

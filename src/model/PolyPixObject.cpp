@@ -464,18 +464,9 @@ bool TPolyPixObject::HitsLine() const
 bool TPolyPixObject::HitArea(double X, double Y, double Sc) const
 {
     const TRealPoint p{X, Y};
-    // One buffer for the moved figure: a hit test allocates nothing.
-    thread_local TVertexArr f;
-    for (int i = FiguresCount() - 1; i >= 0; --i) {
-        f = fFigures[size_t(i)];
-        for (TRealPoint &v : f.vertexes) {
-            v.Offset(fXYPoint);
-            if (Sc != 1)
-                v.Scale(Sc);
-        }
-        if (f.HitPoint(p))
+    for (int i = FiguresCount() - 1; i >= 0; --i)
+        if (fFigures[size_t(i)].HitPointMoved(p, fXYPoint, Sc))
             return true;
-    }
     return false;
 }
 

@@ -359,17 +359,7 @@ bool TTextObject::HitTest(double X, double Y, double _Sc) const
 {
     if (!TSchemObject::HitTest(X, Y, _Sc))
         return false;
-    // One buffer for the moved quad: a hit test allocates nothing.
-    thread_local TVertexArr quad;
-    quad = fFigures;
-    for (TRealPoint &p : quad.vertexes) {
-        p.Offset(fXYPoint);
-        if (_Sc != 1) {
-            p.X *= _Sc;
-            p.Y *= _Sc;
-        }
-    }
-    return quad.HitPoint(TRealPoint{X, Y});
+    return fFigures.HitPointMoved(TRealPoint{X, Y}, fXYPoint, _Sc);
 }
 
 bool TTextObject::IsVisible(const TSchemViewParams *_ViewParams) const

@@ -552,6 +552,49 @@ TEST(VLGeometryVertexArr, HitPointInPolygon)
     EXPECT_FALSE(tiny.HitPoint({0.0001, 0.011}));
 }
 
+// The figure moved and scaled on the fly answers as a moved copy of it: random polygons at
+// fractional offsets and several scales, probed at their moved vertices, edge points and around.
+TEST(VLGeometryVertexArr, HitPointMovedAnswersAsTheMovedCopy)
+{
+    QRandomGenerator rng(41);
+    const auto real = [&rng](double lo, double hi) { return lo + (hi - lo) * rng.generateDouble(); };
+    const double scales[] = {1, 0.37, 3, 1e-3};
+    int inside = 0, probes = 0;
+    for (int i = 0; i < 300; ++i) {
+        TVertexArr fig;
+        const int n = 3 + int(rng.bounded(9));
+        for (int k = 0; k < n; ++k)
+            fig.vertexes.push_back({std::round(real(-50, 50) * 4) / 4, std::round(real(-50, 50) * 4) / 4});
+        const TRealPoint by{real(-1e5, 1e5), real(-1e5, 1e5)};
+        for (double sc : scales) {
+            TVertexArr moved = fig;
+            for (TRealPoint &v : moved.vertexes) {
+                v.Offset(by);
+                if (sc != 1)
+                    v.Scale(sc);
+            }
+            std::vector<TRealPoint> at;
+            for (size_t k = 0; k < moved.vertexes.size(); ++k) {
+                const TRealPoint &a = moved.vertexes[k], &b = moved.vertexes[(k + 1) % moved.vertexes.size()];
+                at.push_back(a);
+                at.push_back({(a.X + b.X) / 2, (a.Y + b.Y) / 2});
+                at.push_back({a.X + real(-1, 1) * sc, a.Y + real(-1, 1) * sc});
+            }
+            for (int k = 0; k < 20; ++k)
+                at.push_back({(by.X + real(-50, 50)) * sc, (by.Y + real(-50, 50)) * sc});
+            for (const TRealPoint &p : at) {
+                const bool want = moved.HitPoint(p);
+                EXPECT_EQ(fig.HitPointMoved(p, by, sc), want) << p.X << "," << p.Y << " scale " << sc;
+                inside += want;
+                ++probes;
+            }
+        }
+    }
+    // Both answers occur often.
+    EXPECT_GT(inside, probes / 5);
+    EXPECT_LT(inside, probes * 4 / 5);
+}
+
 TEST(VLGeometryTransform, InitialisersAndLayout)
 {
     TTransformData t;
