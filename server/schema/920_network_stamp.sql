@@ -9,11 +9,12 @@ CREATE TABLE IF NOT EXISTS NetworkStamp (
 );
 INSERT OR IGNORE INTO NetworkStamp (Id, Stamp) VALUES (1, random());
 
-CREATE TRIGGER IF NOT EXISTS SchemStampInsert AFTER INSERT ON Schem
+-- Named apart from SchemStampInsert and SchemStampUpdate, the triggers that keep WhenUpdated.
+CREATE TRIGGER IF NOT EXISTS SchemNetworkStampInsert AFTER INSERT ON Schem
 BEGIN
   UPDATE NetworkStamp SET Stamp = random() WHERE Id = 1;
 END;
-CREATE TRIGGER IF NOT EXISTS SchemStampUpdate AFTER UPDATE OF IdObject, Id, Tip, Cod, IdNetwork ON Schem
+CREATE TRIGGER IF NOT EXISTS SchemNetworkStampUpdate AFTER UPDATE OF IdObject, Id, Tip, Cod, IdNetwork ON Schem
   WHEN NEW.IdObject IS NOT OLD.IdObject OR NEW.Id IS NOT OLD.Id OR NEW.Tip IS NOT OLD.Tip OR NEW.Cod IS NOT OLD.Cod OR NEW.IdNetwork IS NOT OLD.IdNetwork
 BEGIN
   UPDATE NetworkStamp SET Stamp = random() WHERE Id = 1;
