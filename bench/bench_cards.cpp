@@ -208,6 +208,11 @@ const TCardTarget &CardTarget()
                                           "WHERE s.IdObject = 1 AND s.Tip = 1")).toInt();
         t.Kontur = srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
         t.Addr = srv->Scalar(QStringLiteral("SELECT IdAddr FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        // The system row made as the card's first save makes it, so that the save's floor finds
+        // it whichever benchmark runs first.
+        int ispDiam = 0;
+        if (DM->AppServer(QStringLiteral("PotrSystems"), {t.Id, 1, t.Kontur, VarRef(ispDiam), -1, 9, 0}).toInt() == 0)
+            DM->AppServer(QStringLiteral("PotrSystems"), {t.Id, 1, t.Kontur, VarRef(ispDiam), -1, 9, 1});
         return t;
     }();
     return target;
