@@ -97,9 +97,9 @@ private:
     int fCells = 0;
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
     // By rows, a byte a cell: for a cell inside the run of inside cells from it up its column
-    // (towards higher rows, at most kLongest), for one outside minus the run of outside cells, 0 for
-    // one near a side; then 16 bytes, so that a row's last cells load as sixteen. A box is
-    // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at 128
-    // cells a side 16 KB, a box a cache line.
+    // (towards higher rows, at most kLongest), for one outside minus the run of outside cells,
+    // 0 for one near a side; then 16 bytes, so that a row's last cells load as sixteen. A box is
+    // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
+    // 128 cells a side 16 KB, a box a cache line.
     std::vector<std::int8_t> fRun;
 };
