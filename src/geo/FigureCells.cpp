@@ -1,6 +1,9 @@
 #include "geo/FigureCells.h"
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Why the cells away from the sides are safe: a point at least kMargin from every side is no
 // vertex (cEqualPointsEps) and lies on no side (collinear within cCollinearEps over a side of at
@@ -11,6 +14,12 @@
 // crossings of the ray to the right, the same over a cell that no side comes near.
 static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
 static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
+
+namespace {
+
+enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
+
+} // namespace
 
 TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
 {
@@ -113,18 +122,16 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
                 v = (crossings.size() - left) % 2 ? kIn : kOut;
         }
     }
-    // Each half stays below 2^16 (at most 250 x 250 cells), so the packed sums add and subtract
-    // as two counts.
-    const size_t w = size_t(n) + 1;
-    fSums.assign(w * w, 0);
-    for (int r = 0; r < n; ++r)
+    fRun.assign(size_t(n) * size_t(n) + 16, 0);
+    for (int r = n - 1; r >= 0; --r)
         for (int c = 0; c < n; ++c) {
             const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
-            const std::uint32_t own = v == kIn ? 1u : v == kOut ? 1u << 16 : 0u;
-            fSums[(size_t(r) + 1) * w + size_t(c) + 1] =
-                own + fSums[size_t(r) * w + size_t(c) + 1] + fSums[(size_t(r) + 1) * w + size_t(c)] - fSums[size_t(r) * w + size_t(c)];
+            if (v == kNear)
+                continue;
+            const int sign = v == kIn ? 1 : -1;
+            const int above = r + 1 < n ? sign * fRun[size_t(r + 1) * size_t(n) + size_t(c)] : 0;
+            fRun[size_t(r) * size_t(n) + size_t(c)] = std::int8_t(sign * std::min(kLongest, std::max(above, 0) + 1));
         }
-    fCell = std::move(cell);
 }
 
 TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
@@ -137,10 +144,30 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         return TAnswer::Unknown;
     const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
     const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
-    const size_t c0 = size_t(Column(x0)), c1 = size_t(Column(x1)) + 1, r0 = size_t(Row(y0)), r1 = size_t(Row(y1)) + 1;
-    // The cells under the box counted by the sums at its corners: all of one kind, or not known.
-    const size_t w = size_t(fCells) + 1;
-    const std::uint32_t sums = fSums[r1 * w + c1] - fSums[r0 * w + c1] - fSums[r1 * w + c0] + fSums[r0 * w + c0];
-    const std::uint32_t all = std::uint32_t((c1 - c0) * (r1 - r0));
-    return sums == all ? TAnswer::Inside : sums == all << 16 ? TAnswer::Outside : TAnswer::Unknown;
+    const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
+    // The cells under the box: inside when each of its lowest row starts a run of inside cells
+    // up to its top row, outside alike, sixteen at a time; a box taller than the longest run
+    // taken in slices.
+    bool in = true, out = true;
+    for (int r = r0; r <= r1 && (in || out); r += kLongest) {
+        const int h = std::min(r1 - r + 1, kLongest);
+        const std::int8_t *row = fRun.data() + size_t(r) * size_t(fCells);
+        for (int c = c0; c <= c1 && (in || out); c += 16) {
+            const unsigned want = (1u << std::min(c1 - c + 1, 16)) - 1;
+            unsigned runsIn = 0, runsOut = 0;
+#if defined(__SSE2__)
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c));
+            runsIn = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(h - 1)))));
+            runsOut = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(char(1 - h)))));
+#else
+            for (int k = 0; k < 16; ++k) {
+                runsIn |= unsigned(row[c + k] >= h) << k;
+                runsOut |= unsigned(row[c + k] <= -h) << k;
+            }
+#endif
+            in = in && (runsIn & want) == want;
+            out = out && (runsOut & want) == want;
+        }
+    }
+    return in ? TAnswer::Inside : out ? TAnswer::Outside : TAnswer::Unknown;
 }

@@ -6,8 +6,13 @@
 // kMargin of one, or in the height band of a side so flat that the side test's rounding could
 // turn it; elsewhere the side test gives the plain crossing count.
 #include "geo/VLGeometry.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 class TFigureCells
@@ -30,12 +35,38 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        const std::uint8_t v = fCell[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
-        return v == kIn ? TAnswer::Inside : v == kOut ? TAnswer::Outside : TAnswer::Unknown;
+        const std::int8_t v = fRun[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
+        return v > 0 ? TAnswer::Inside : v < 0 ? TAnswer::Outside : TAnswer::Unknown;
+    }
+
+    // The points At + V for V in Vertices (each sum as a point's own): Inside when one of them
+    // is answered inside, else Outside when every one is answered outside, else Unknown. A sum
+    // that is no number or infinite lands in an outer cell (outside, or near a flat side), never
+    // inside; the side test holds no such point.
+    TAnswer ClassifyAny(const TRealPoint &At, std::span<const TRealPoint> Vertices) const
+    {
+        if (!fKnown)
+            return TAnswer::Unknown;
+        if (fEmpty)
+            return TAnswer::Outside;
+        // Four vertices between the looks at the answer, without a branch on the cells' answers,
+        // which vary from vertex to vertex.
+        bool out = true;
+        for (size_t from = 0; from < Vertices.size(); from += 4) {
+            bool in = false;
+            for (size_t k = from; k < std::min(from + 4, Vertices.size()); ++k) {
+                const std::int8_t cell = fRun[CellOf(At, Vertices[k])];
+                in |= cell > 0;
+                out &= cell < 0;
+            }
+            if (in)
+                return TAnswer::Inside;
+        }
+        return out ? TAnswer::Outside : TAnswer::Unknown;
     }
 
 private:
-    enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
+    static constexpr int kLongest = 127;
 
     int Column(double X) const
     {
@@ -47,14 +78,28 @@ private:
         const double t = (Y - fY0) * fPerH;
         return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
     }
+    // The cell of At + V by Row and Column, both coordinates at once by the same arithmetic.
+    size_t CellOf(const TRealPoint &At, const TRealPoint &V) const
+    {
+#if defined(__SSE2__)
+        // The larger of 0 and a number that is none is 0, as Row and Column take it.
+        const __m128d p = _mm_add_pd(_mm_loadu_pd(&V.X), _mm_loadu_pd(&At.X));
+        const __m128d t = _mm_mul_pd(_mm_sub_pd(p, _mm_set_pd(fY0, fX0)), _mm_set_pd(fPerH, fPerW));
+        const __m128i cr = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), _mm_set1_pd(double(fCells - 1))));
+        return size_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(cr, 1))) * size_t(fCells) + size_t(_mm_cvtsi128_si32(cr));
+#else
+        return size_t(Row(V.Y + At.Y)) * size_t(fCells) + size_t(Column(V.X + At.X));
+#endif
+    }
 
     bool fKnown = false;
     bool fEmpty = false; // no figure holds anything
     int fCells = 0;
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
-    // By rows: near a side, inside or outside.
-    std::vector<std::uint8_t> fCell;
-    // (fCells + 1) x (fCells + 1) sums over the cells below and left of a corner: the inside
-    // cells in the low half, the outside ones in the high half.
-    std::vector<std::uint32_t> fSums;
+    // By rows, a byte a cell: for a cell inside the run of inside cells from it up its column
+    // (towards higher rows, at most kLongest), for one outside minus the run of outside cells,
+    // 0 for one near a side; then 16 bytes, so that a row's last cells load as sixteen. A box is
+    // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
+    // 128 cells a side 16 KB, a box a cache line.
+    std::vector<std::int8_t> fRun;
 };

@@ -55,6 +55,15 @@ bool TPreparedOutline::HoldsVertexOf(const TRealPoint &Position, std::span<const
     if (!fPolygon)
         return false;
     const TRealPoint shift{Position.X - fOrigin.X, Position.Y - fOrigin.Y};
+    // Most elements are answered by the cells of all their vertices at once.
+    switch (fCells.ClassifyAny(shift, Vertices)) {
+    case TFigureCells::TAnswer::Inside:
+        return true;
+    case TFigureCells::TAnswer::Outside:
+        return false;
+    case TFigureCells::TAnswer::Unknown:
+        break;
+    }
     for (const TRealPoint &v : Vertices) {
         const TRealPoint p{v.X + shift.X, v.Y + shift.Y};
         // A vertex in a cell away from the sides is answered by the cell.

@@ -1,7 +1,7 @@
 // The cells about a set of figures answer a box only where the side test would answer every
 // point of it alike: boxes answered inside hold only points the side test holds, boxes answered
-// outside none, over figures with a hole, notches, flat, horizontal and repeated sides, a closing
-// vertex, short figures and coordinates far from zero.
+// outside none, points taken together alike, over figures with a hole, notches, flat, horizontal
+// and repeated sides, a closing vertex, short figures and coordinates far from zero.
 #include "geo/BandedFigure.h"
 #include "geo/FigureCells.h"
 
@@ -91,11 +91,37 @@ TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
                         for (const TRealPoint &p : {a, TRealPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2}})
                             tests.push_back({p.X + d, p.X + d, p.Y + d, p.Y - d});
                 }
-            for (const TRealRect &box : tests) {
+            for (size_t k = 0; k < tests.size(); ++k) {
+                const TRealRect &box = tests[k];
                 // A point answered is answered as the side test would.
                 const TRealPoint corner{box.Left, box.Top};
                 if (const TFigureCells::TAnswer at = grid.Classify(corner); at != TFigureCells::TAnswer::Unknown)
                     ASSERT_EQ(HeldBySides(sides, corner), at == TFigureCells::TAnswer::Inside) << corner.X << ' ' << corner.Y;
+                // Points taken together, as the sums of a shift and vertices: inside when one is,
+                // outside when all are, as the side test holds them; the same as the points one
+                // by one where each is a number.
+                {
+                    const TRealPoint at{0.25, -0.5};
+                    const double odd = k % 7 == 0 ? NAN : k % 7 == 1 ? INFINITY : box.Right;
+                    const std::vector<TRealPoint> vertices{{box.Left - at.X, box.Top - at.Y}, {box.Right - at.X, box.Bottom - at.Y},
+                                                           {box.Left - at.X, box.Bottom - at.Y}, {box.Right - at.X, box.Top - at.Y},
+                                                           {(box.Left + box.Right) / 2 - at.X, box.Top - at.Y}, {odd - at.X, box.Top - at.Y}};
+                    bool any = false, every = true, held = false;
+                    for (const TRealPoint &v : vertices) {
+                        const TRealPoint p{v.X + at.X, v.Y + at.Y};
+                        const TFigureCells::TAnswer one = grid.Classify(p);
+                        any = any || one == TFigureCells::TAnswer::Inside;
+                        every = every && (one == TFigureCells::TAnswer::Outside || !std::isfinite(p.X));
+                        held = held || HeldBySides(sides, p);
+                    }
+                    const TFigureCells::TAnswer all = grid.ClassifyAny(at, vertices);
+                    if (all != TFigureCells::TAnswer::Unknown)
+                        ASSERT_EQ(held, all == TFigureCells::TAnswer::Inside) << "points at " << box.Left << ' ' << box.Top;
+                    if (std::isfinite(odd))
+                        ASSERT_EQ(all, any ? TFigureCells::TAnswer::Inside : every ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown);
+                    else
+                        ASSERT_EQ(all == TFigureCells::TAnswer::Inside, any);
+                }
                 const TFigureCells::TAnswer answer = grid.Classify(box);
                 ++boxes;
                 if (answer == TFigureCells::TAnswer::Unknown)
@@ -129,16 +155,22 @@ TEST(FigureCells, NothingIsKnownWithoutFiguresOrWithAVertexThatIsNoNumber)
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({4, NAN, 4, 6}), TFigureCells::TAnswer::Unknown);
     EXPECT_EQ(TFigureCells({&square}, 16).Classify(TRealPoint{NAN, 5}), TFigureCells::TAnswer::Unknown);
     EXPECT_EQ(TFigureCells({&square}, 16).Classify(TRealPoint{5, 5}), TFigureCells::TAnswer::Inside);
+    const TRealPointsArr odd{{NAN, 5}, {5, INFINITY}, {-INFINITY, NAN}};
+    EXPECT_EQ(TFigureCells().ClassifyAny({0, 0}, odd), TFigureCells::TAnswer::Unknown);
+    EXPECT_NE(TFigureCells({&square}, 16).ClassifyAny({0, 0}, odd), TFigureCells::TAnswer::Inside);
+    EXPECT_EQ(TFigureCells({&square}, 16).ClassifyAny({0, 0}, {}), TFigureCells::TAnswer::Outside) << "no vertex";
+    EXPECT_EQ(TFigureCells({&square}, 16).ClassifyAny({100, 0}, odd), TFigureCells::TAnswer::Outside);
+    EXPECT_EQ(TFigureCells({&square}, 16).ClassifyAny({-95, 0}, TRealPointsArr{{NAN, 5}, {50, 50}, {100, 5}}), TFigureCells::TAnswer::Inside);
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({-1e9, 1e9, 4, 6}), TFigureCells::TAnswer::Unknown);
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({20, 1e9, -1e9, 1e9}), TFigureCells::TAnswer::Outside) << "beyond the grid";
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({-1e9, -20, -30, -20}), TFigureCells::TAnswer::Outside) << "beyond a corner";
 }
 
-// A box is answered as its cells are, whichever way the answer is found (the rows' runs or the
-// sums): Inside when every cell under it is inside, Outside when every one is outside, else
-// Unknown; the cells read as the points of a lattice finer than a cell, the box's sides
-// included. Over convex and concave figures, a hole, a slanted strip whose boxes lie outside to
-// the left on some rows and to the right on others, boxes on the sides and one cell wide.
+// A box is answered as its cells are, read from the rows' bits: Inside when every cell under
+// it is inside, Outside when every one is outside, else Unknown; the cells read as the points
+// of a lattice finer than a cell, the box's sides included. Over convex and concave figures, a
+// hole, a slanted strip whose boxes lie outside to the left on some rows and to the right on
+// others, boxes on the sides and one cell wide, grids of one word of cells a row and of more.
 TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
 {
     TRealPointsArr convex, star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
@@ -174,9 +206,11 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
                 y1 = std::max(y1, p.Y);
             }
         }
-        for (int cells : {5, 16, 37}) {
+        // Rows of one word of cells, of three (a box's cells may reach into each) and of four.
+        for (int cells : {5, 16, 37, 130, 250}) {
             const TFigureCells grid(figures, cells);
-            const double w = x1 - x0, h = y1 - y0, step = std::min(w, h) / (4.0 * cells);
+            // Below a cell's width, so that the lattice meets every cell under a box.
+            const double w = x1 - x0, h = y1 - y0, step = std::min(w, h) / ((cells > 64 ? 1.25 : 4.0) * cells);
             std::vector<TRealRect> boxes;
             for (int k = 0; k < 400; ++k) {
                 const double bx = x0 - 0.2 * w + 1.4 * w * rnd.generateDouble(), by = y0 - 0.2 * h + 1.4 * h * rnd.generateDouble();

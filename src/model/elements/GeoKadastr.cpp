@@ -23,6 +23,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 Q_LOGGING_CATEGORY(lcElems, "velmor.model.elements")
 
@@ -157,11 +158,19 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     if (!fPrepared || !fPrepared->Matches(*this, kCells))
         fPrepared = std::make_unique<TPreparedOutline>(*this, kCells);
     const TPreparedOutline &plot = *fPrepared;
-    thread_local std::vector<std::pair<int, TPolyPixObject *>> held;
+    // The elements held, by their keys (in the high half, as unsigned in the same order) and
+    // their places in `found`: whole numbers sort faster than pairs.
+    thread_local std::vector<std::uint64_t> held;
+    thread_local std::vector<TPolyPixObject *> found;
     held.clear();
+    found.clear();
+    const auto hold = [](int Key, TPolyPixObject *Outline) {
+        held.push_back(std::uint64_t(std::uint32_t(Key) ^ 0x80000000u) << 32 | found.size());
+        found.push_back(Outline);
+    };
     const void *self = static_cast<const TSchemObject *>(this);
     const TExactBoxIndex &index = Outlines.ExactIndex(true);
-    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, self](const TExactBoxEntry &e, const TMBR &) {
+    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &) {
         if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
             return;
         auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
@@ -170,7 +179,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             return;
         case TFigureCells::TAnswer::Inside:
             if (e.Flags & TSchemObjectsArr::kExactFiguresFilled) {
-                held.push_back({e.Key, outline});
+                hold(e.Key, outline);
                 return;
             }
             break;
@@ -180,14 +189,25 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         // The position, then the active figure's vertices.
         const std::span<const TRealPoint> at = index.PointsOf(e);
         if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
-            held.push_back({e.Key, outline});
+            hold(e.Key, outline);
     });
     std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
+    // By key, then by address, each element once.
     Held.clear();
     Held.reserve(held.size());
-    for (const auto &h : held)
-        Held.push_back(h.second);
+    for (size_t i = 0; i < held.size();) {
+        size_t j = i + 1;
+        while (j < held.size() && held[j] >> 32 == held[i] >> 32)
+            ++j;
+        const auto from = Held.end() - Held.begin();
+        for (size_t k = i; k < j; ++k)
+            Held.push_back(found[std::uint32_t(held[k])]);
+        if (j - i > 1) {
+            std::sort(Held.begin() + from, Held.end());
+            Held.erase(std::unique(Held.begin() + from, Held.end()), Held.end());
+        }
+        i = j;
+    }
 }
 
 void TKadastrObj::SetCaption(const QString &Value)

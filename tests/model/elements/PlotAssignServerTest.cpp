@@ -1,8 +1,8 @@
 // The consumers a plot holds on a generated network, through the index and the plot's cells, are
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
 // concave ones and one with a hole, before and after consumers move, change their id (two to one
-// id), go or change their active figure or put a vertex on or beside a plot's side or corner, and
-// after the plots themselves change.
+// id), go or change their active figure, put a vertex on or beside a plot's side or corner or
+// shrink to a point or a segment, and after the plots themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -145,6 +145,38 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
         const std::vector<TPolyPixObject *> held = p->HeldOutlines(*consumers);
         EXPECT_EQ(std::count(held.begin(), held.end(), twins[0]), 1);
         EXPECT_EQ(std::count(held.begin(), held.end(), twins[1]), 1);
+        // One after the other, by address.
+        const auto a = std::find(held.begin(), held.end(), twins[0]), b = std::find(held.begin(), held.end(), twins[1]);
+        EXPECT_EQ(std::abs(a - b), 1);
+        EXPECT_EQ(a < b, std::less<const TPolyPixObject *>()(twins[0], twins[1]));
+    }
+    // Boxes without area: a consumer made a single vertex inside a plot, on a side, just out of
+    // it; a level or upright segment across a side.
+    {
+        const TKadastrObj *p = all[8];
+        const TRealPointsArr &v = p->Figure(0).vertexes;
+        const TRealPoint o = p->Position(), inside = p->CenterMass(0);
+        const TRealPoint side{o.X + (v[1].X + v[2].X) / 2, o.Y + (v[1].Y + v[2].Y) / 2};
+        const std::vector<TRealPointsArr> shapes[] = {
+            {{inside}},
+            {{side}},
+            {{{side.X + 0.05, side.Y}}},
+            {{{side.X - 2, side.Y}, {side.X + 2, side.Y}}},
+            {{{side.X, side.Y - 2}, {side.X, side.Y + 2}}},
+            {{{side.X + 1, side.Y - 2}, {side.X + 1, side.Y + 2}}},
+        };
+        for (const std::vector<TRealPointsArr> &shape : shapes) {
+            auto *c = dynamic_cast<TPolyPixObject *>(consumers->Elements(int(rnd.bounded(consumers->Count()))));
+            ASSERT_TRUE(c);
+            const TRealPoint at = c->Position();
+            std::vector<TRealPointsArr> figures = shape;
+            for (TRealPointsArr &f : figures)
+                for (TRealPoint &q : f)
+                    q = {q.X - at.X, q.Y - at.Y};
+            c->SetVertexArray(figures);
+            c->UpdateRect();
+        }
+        expectAsWholeArray("boxes without area");
     }
     // A vertex at a plot's corner, on a side, or across it by less than the side test's
     // tolerances and by more: the consumer made a small triangle whose other corners lie three
