@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QThread>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,7 @@ QCache<QByteArray, QImage> &KeptParts()
 class TPartKey
 {
 public:
+    TPartKey() { fBytes.reserve(kReserved); }
     template <class T>
     TPartKey &operator<<(const T &Value)
     {
@@ -60,14 +62,49 @@ public:
         *this << int(Brush.style()) << Brush.color();
         return Brush.style() == Qt::SolidPattern || Brush.style() == Qt::NoBrush;
     }
+    // The palette's brushes; false when one is not of one colour. The last palette's bytes are
+    // kept: the parts of one window mostly share their palette.
     bool AddPalette(const QPalette &Palette)
     {
         *this << int(Palette.currentColorGroup());
-        for (int g = 0; g < QPalette::NColorGroups; ++g)
-            for (int r = 0; r < QPalette::NColorRoles; ++r)
-                if (!AddBrush(Palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r))))
-                    return false;
-        return true;
+        struct TLast
+        {
+            QPalette Palette;
+            QByteArray Bytes;
+            bool Plain = false;
+            bool Set = false;
+        };
+        thread_local TLast last;
+        if (!last.Set || !(last.Palette == Palette)) {
+            TPartKey brushes;
+            bool plain = true;
+            for (int g = 0; g < QPalette::NColorGroups && plain; ++g)
+                for (int r = 0; r < QPalette::NColorRoles && plain; ++r)
+                    plain = brushes.AddBrush(Palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+            last.Palette = Palette;
+            last.Bytes = brushes.Bytes();
+            last.Plain = plain;
+            last.Set = true;
+        }
+        fBytes.append(last.Bytes);
+        return last.Plain;
+    }
+    // The font's key; the last font's is kept.
+    TPartKey &operator<<(const QFont &Font)
+    {
+        struct TLast
+        {
+            QFont Font;
+            QString Key;
+            bool Set = false;
+        };
+        thread_local TLast last;
+        if (!last.Set || !(last.Font == Font) || last.Font.resolveMask() != Font.resolveMask()) {
+            last.Font = Font;
+            last.Key = Font.key();
+            last.Set = true;
+        }
+        return *this << last.Key;
     }
     void AddOption(const QStyleOption &Option)
     {
@@ -76,6 +113,8 @@ public:
     const QByteArray &Bytes() const { return fBytes; }
 
 private:
+    // A part's key with its palette takes some 800 bytes.
+    static constexpr qsizetype kReserved = 1024;
     QByteArray fBytes;
 };
 
@@ -90,12 +129,15 @@ struct TTarget
 // The pixels of Area (within the image) all Pixel.
 bool AllOf(const QImage &Image, const QRect &Area, quint32 Pixel)
 {
-    for (int y = Area.top(); y <= Area.bottom(); ++y) {
-        const auto *row = reinterpret_cast<const quint32 *>(Image.constScanLine(y)) + Area.left();
-        for (int x = 0; x < Area.width(); ++x)
-            if (row[x] != Pixel)
-                return false;
-    }
+    if (Area.isEmpty())
+        return true;
+    // Each row compared at once with a row of the pixel.
+    QVarLengthArray<quint32, 1024> pixels(Area.width());
+    std::fill(pixels.begin(), pixels.end(), Pixel);
+    const size_t bytes = size_t(Area.width()) * sizeof(quint32);
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        if (std::memcmp(Image.constScanLine(y) + size_t(Area.left()) * sizeof(quint32), pixels.constData(), bytes) != 0)
+            return false;
     return true;
 }
 
@@ -152,7 +194,7 @@ void DrawPart(QPainter *P, const QRect &Rect, QSize Margin, TPartKey &Key, bool 
     const QPaintDevice *device = P->device();
     Key << target->Under << int(target->Image->format()) << Rect.size() << Margin << int(P->renderHints())
         << int(P->layoutDirection()) << P->pen().color() << P->pen().widthF() << int(P->pen().style())
-        << device->logicalDpiX() << device->logicalDpiY() << P->font().key();
+        << device->logicalDpiX() << device->logicalDpiY() << P->font();
     QImage *kept = KeptParts().object(Key.Bytes());
     if (!kept) {
         auto image = std::make_unique<QImage>(extent.size(), target->Image->format());

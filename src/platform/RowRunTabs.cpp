@@ -1,5 +1,6 @@
 #include "platform/RowRunTabs.h"
 #include <QPaintEvent>
+#include <QProxyStyle>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -9,6 +10,20 @@ namespace {
 
 // Qt parts a blend of (rows + 32) / 64 parts when there are two or more of them.
 constexpr int kRunRows = 64;
+// How far from its top and bottom a pane frame of the platform style differs from row to row.
+constexpr int kFrameEdgeRows = 8;
+
+// The style under the proxies: Fusion draws a pane frame's rows away from its top and bottom
+// edges alike (a fill and lines), whatever the frame's height.
+bool RowsAlikeInPaneFrame(const QStyle *Style)
+{
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(Style)) {
+        if (!proxy->baseStyle() || proxy->baseStyle() == Style)
+            break;
+        Style = proxy->baseStyle();
+    }
+    return Style && Style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -50,7 +65,21 @@ void TRowRunTabWidget::paintEvent(QPaintEvent *Event)
     QStyleOptionTabWidgetFrame opt;
     initStyleOption(&opt);
     opt.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opt, this);
-    PaintInRowRuns(p, Event->region().intersected(opt.rect), [&] { p.drawPrimitive(QStyle::PE_FrameTabWidget, opt); });
+    const QRect pane = opt.rect;
+    const bool alike = RowsAlikeInPaneFrame(style());
+    PaintInRowRuns(p, Event->region().intersected(pane), [&] {
+        // A run within the frame's middle gets a frame of its own rows and a few beyond: the same
+        // pixels, without walking the whole frame's height for each run.
+        opt.rect = pane;
+        if (alike && p.hasClipping()) {
+            const QRect run = p.clipBoundingRect().toAlignedRect();
+            if (run.top() - kFrameEdgeRows > pane.top())
+                opt.rect.setTop(run.top() - kFrameEdgeRows);
+            if (run.bottom() + kFrameEdgeRows < pane.bottom())
+                opt.rect.setBottom(run.bottom() + kFrameEdgeRows);
+        }
+        p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
+    });
 }
 
 void TRowRunGroupBox::paintEvent(QPaintEvent *Event)

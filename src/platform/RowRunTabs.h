@@ -15,7 +15,8 @@
 // Paint leaves the painter's state as it found it.
 void PaintInRowRuns(QPainter &P, const QRegion &Area, const std::function<void()> &Paint);
 
-// A tab widget whose page frame is painted in runs of rows; otherwise QTabWidget.
+// A tab widget whose page frame is painted in runs of rows (under Fusion, a run within the frame's
+// middle from a frame of its own rows and a few beyond); otherwise QTabWidget.
 class TRowRunTabWidget : public QTabWidget
 {
 public:

@@ -2,7 +2,8 @@
 // kept images: a window shows the pixels of the plain platform style, drawn the first time and
 // again from what was kept, with edits enabled, read-only, grey, disabled and focused, group boxes
 // with and without a title or a check box, check boxes and radio buttons in each state, texts
-// wider than their labels and parts over a background of more than one colour (drawn directly).
+// wider than their labels and parts over a background of more than one colour (drawn directly);
+// a part drawn again after its font or palette changed is drawn anew.
 #include "platform/PaintCacheStyle.h"
 #include "platform/RowRunTabs.h"
 #include "StyleSwap.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,4 +153,50 @@ TEST(PaintCacheStyle, APartOverMoreThanOneColourIsDrawnDirectly)
     EXPECT_EQ(TPaintCacheStyle::KeptDraws(), kept);
     EXPECT_GT(TPaintCacheStyle::DirectDraws(), direct);
     EXPECT_FALSE(image.isNull());
+}
+
+TEST(PaintCacheStyle, APartWhoseFontOrPaletteChangedIsDrawnAnew)
+{
+    QWidget w;
+    w.resize(280, 90);
+    auto *label = new QLabel(QStringLiteral("Расход, т/ч"), &w);
+    label->setGeometry(10, 10, 240, 28);
+    auto *edit = new QLineEdit(QStringLiteral("12,5"), &w);
+    edit->setGeometry(10, 48, 240, 28);
+    w.show();
+    QApplication::processEvents();
+    const auto font = [&](const std::function<void(QFont &)> &Change) {
+        QFont f = label->font();
+        Change(f);
+        label->setFont(f);
+        edit->setFont(f);
+    };
+    const auto colour = [](QWidget *W, QPalette::ColorRole Role, const QColor &C) {
+        QPalette p = W->palette();
+        p.setColor(Role, C);
+        W->setPalette(p);
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Apply;
+    } changes[] = {
+        {"bold", [&] { font([](QFont &f) { f.setBold(true); }); }},
+        {"larger", [&] { font([](QFont &f) { f.setPointSize(f.pointSize() + 3); }); }},
+        {"italic", [&] { font([](QFont &f) { f.setItalic(true); }); }},
+        {"text colour", [&] { colour(label, QPalette::WindowText, QColor(150, 20, 20)); }},
+        {"edit grey", [&] { colour(edit, QPalette::Base, QColor(235, 235, 235)); }},
+        {"edit white again", [&] { colour(edit, QPalette::Base, Qt::white); }},
+    };
+    QImage before = GrabUnderBothStyles(w).Plain;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.Name);
+        c.Apply();
+        const TStyleGrabs grabs = GrabUnderBothStyles(w);
+        EXPECT_NE(grabs.Plain, before);
+        EXPECT_EQ(grabs.Kept, grabs.Plain);
+        EXPECT_EQ(grabs.KeptAgain, grabs.Plain);
+        EXPECT_GT(grabs.KeptDraws, 0);
+        before = grabs.Plain;
+    }
 }
