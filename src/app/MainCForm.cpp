@@ -954,11 +954,13 @@ void TMainCForm::FormCreate()
         return true;
     };
     LoadingWindowLinks.Release = [] { ReleaseLogoForm(); };
+    // The changed line alone is painted at once (the window's own picture and buttons stay).
     auto label = [](QLabel *TLogoForm::*which) {
         return [which](const QString &text) {
             if (LogoForm) {
-                (LogoForm->*which)->setText(text);
-                LogoForm->repaint();
+                QLabel *line = LogoForm->*which;
+                line->setText(text);
+                line->repaint();
             }
         };
     };
