@@ -450,6 +450,8 @@ void TMainCForm::BuildLayout()
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     LabelsGallery = new TRibbonGallery(this);
     LabelsGallery->setObjectName(QStringLiteral("LabelsGallery"));
+    ThemeMapsList = new QMenu(this);
+    ThemeMapsList->setObjectName(QStringLiteral("ThemeMapsList"));
 
     KonturEdit->installEventFilter(this);
     connect(NetworksCB, &QComboBox::activated, this, [this] { RunShowingErrors([this] { NetworksCBChange(); }); });
@@ -642,6 +644,8 @@ void TMainCForm::MakeRibbonPage(TRibbonPage &Page, const TRibbonTabDef &Tab)
                 b->setMenu(HelpMenu);
             if (a->objectName() == QLatin1String("acLabels"))
                 b->setMenu(LabelsGallery);
+            if (a->objectName() == QLatin1String("acThemeMaps"))
+                b->setMenu(ThemeMapsList);
             break;
         }
         }
@@ -1166,6 +1170,9 @@ void TMainCForm::ApplySettings()
 bool TMainCForm::FormShow()
 {
     fShown = true;
+    // The window is mapped once its show event is over: painted before, it would be painted
+    // again where the loads change it.
+    const TDrawAfterLoad window(this);
     std::optional<TDrawAfterLoad> draw;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
