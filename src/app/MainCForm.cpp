@@ -1170,9 +1170,6 @@ void TMainCForm::ApplySettings()
 bool TMainCForm::FormShow()
 {
     fShown = true;
-    // The window is mapped once its show event is over: painted before, it would be painted
-    // again where the loads change it.
-    const TDrawAfterLoad window(this);
     std::optional<TDrawAfterLoad> draw;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
