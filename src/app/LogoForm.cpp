@@ -59,6 +59,8 @@ TLogoForm::TLogoForm(QWidget *owner)
     minimizeBtn->setStyleSheet(QStringLiteral("color: white;"));
     minimizeBtn->setGeometry(width() - 26, 2, 24, 20);
     connect(minimizeBtn, &QToolButton::clicked, this, [this] { minimizeBtnClick(); });
+    fPercentDue.setSingleShot(true);
+    connect(&fPercentDue, &QTimer::timeout, ProcLabel, qOverload<>(&QWidget::update));
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -127,11 +129,20 @@ void TLogoForm::ShowPercent(const QString &Text)
         }, Qt::QueuedConnection);
         return;
     }
-    ProcLabel->setText(Text);
-    // Painted at once no oftener than the eye follows: a repaint per percent cost more than
-    // the rows it counts. A later one, or the next step, shows the last text.
-    if (fPainted.isValid() && fPainted.elapsed() < kPercentPaintMs)
+    // Painted at once no oftener than the eye follows: a paint per percent cost more than the
+    // rows it counts. In between the text changes without asking for a paint (the loads let
+    // events run after each percent); a later one, the next step or the timer paints it.
+    if (fPainted.isValid() && fPainted.elapsed() < kPercentPaintMs) {
+        const bool held = ProcLabel->testAttribute(Qt::WA_UpdatesDisabled);
+        ProcLabel->setAttribute(Qt::WA_UpdatesDisabled, true);
+        ProcLabel->setText(Text);
+        ProcLabel->setAttribute(Qt::WA_UpdatesDisabled, held);
+        if (!fPercentDue.isActive())
+            fPercentDue.start(int(std::max<qint64>(0, kPercentPaintMs - fPainted.elapsed())));
         return;
+    }
+    fPercentDue.stop();
+    ProcLabel->setText(Text);
     ProcLabel->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     fPainted.start();

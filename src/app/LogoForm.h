@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRecursiveMutex>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <array>
@@ -45,6 +46,7 @@ private:
     QRecursiveMutex fLock;
     static constexpr int kPercentPaintMs = 40;
     QElapsedTimer fPainted;   // since the percentage was last painted at once
+    QTimer fPercentDue;       // paints a percentage changed in between
 };
 
 extern QPointer<TLogoForm> LogoForm;

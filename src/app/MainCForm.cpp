@@ -450,6 +450,8 @@ void TMainCForm::BuildLayout()
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     LabelsGallery = new TRibbonGallery(this);
     LabelsGallery->setObjectName(QStringLiteral("LabelsGallery"));
+    ThemeMapsList = new QMenu(this);
+    ThemeMapsList->setObjectName(QStringLiteral("ThemeMapsList"));
 
     KonturEdit->installEventFilter(this);
     connect(NetworksCB, &QComboBox::activated, this, [this] { RunShowingErrors([this] { NetworksCBChange(); }); });
@@ -642,6 +644,8 @@ void TMainCForm::MakeRibbonPage(TRibbonPage &Page, const TRibbonTabDef &Tab)
                 b->setMenu(HelpMenu);
             if (a->objectName() == QLatin1String("acLabels"))
                 b->setMenu(LabelsGallery);
+            if (a->objectName() == QLatin1String("acThemeMaps"))
+                b->setMenu(ThemeMapsList);
             break;
         }
         }
@@ -954,11 +958,13 @@ void TMainCForm::FormCreate()
         return true;
     };
     LoadingWindowLinks.Release = [] { ReleaseLogoForm(); };
+    // The changed line alone is painted at once (the window's own picture and buttons stay).
     auto label = [](QLabel *TLogoForm::*which) {
         return [which](const QString &text) {
             if (LogoForm) {
-                (LogoForm->*which)->setText(text);
-                LogoForm->repaint();
+                QLabel *line = LogoForm->*which;
+                line->setText(text);
+                line->repaint();
             }
         };
     };

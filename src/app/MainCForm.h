@@ -214,6 +214,7 @@ public:
     QComboBox *TeploKoefCB;
     QMenu *HelpMenu;
     TRibbonGallery *LabelsGallery;
+    QMenu *ThemeMapsList;   // filled at start-up; its button takes it when the page is made
 
     QTimer PingTimer;
     QTimer ShutDownTimer;

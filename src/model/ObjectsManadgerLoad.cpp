@@ -25,6 +25,8 @@ constexpr int kPacketCodes[] = {6, 0, 5, 1, 3, 4, 72, 21, 22, 23, 24, 310, 311, 
 constexpr int kModeCount = 10;
 constexpr int kModeBuildings = 11;
 constexpr int kModeZads = 15;
+// A schematic of at most so many elements is asked for in one round trip, its packets read whole.
+constexpr qint64 kWholeLoadRows = 2000;
 
 // Keeps the window responsive without taking the user's clicks into a half-loaded schematic.
 void ProcessMessages()
@@ -212,16 +214,17 @@ void TObjectsManadger::LoadSchem(int FromKont)
     settings.Whole();
     // Each call and the request for the rows it positions leave together (one round trip).
     end.mark = ServerMoment(DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeCount, 0, 0, FromKont}, {&ds}));
-    qint64 total = 0;
+    qint64 total = 0, rows = 0;
     {
         TField &tipField = ds.FieldByName(QStringLiteral("elTip"));
         TField &cntField = ds.FieldByName(QStringLiteral("cnt"));
         for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int cnt = std::max(0, cntField.AsInteger());
+            rows += cnt;
             const TObjType type = GetObjTypeByTypeInd(tipField.AsInteger());
             TSchemObjectsArr *a = type != obNil ? Objects(type) : nullptr;
             if (!a)
                 continue;
-            const int cnt = std::max(0, cntField.AsInteger());
             total += cnt;
             // Room for the type's rows, filled from the first slot on.
             a->SetCount(0);
@@ -232,27 +235,29 @@ void TObjectsManadger::LoadSchem(int FromKont)
 
     window.Stage(QStringLiteral("Загрузка - элементы схемы:"), QStringLiteral("0%"));
     ds.Close();
-    settings.Packets();
     const int ignoreNoAddress = ParamSet.IgnoreBuildNoAddress ? 1 : 0;
     double progress = 0, shown = 0;
     int packet = 1;
-    for (int code : kPacketCodes) {
+    // The steps of the load in the order the user sees them; each read takes what its call
+    // positioned in ds.
+    auto showPacket = [&] {
         window.Packet(QStringLiteral("Пакет: %1").arg(packet));
         ProcessMessages();
-        DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, code, 0, ignoreNoAddress, FromKont}, {&ds});
+    };
+    auto readPacket = [&] {
         if (!ds.IsEmpty()) {
             ReadPacket(ds, step, progress, shown);
             ++packet;
         }
-    }
-    UpdateElemLength();
-    SortAllzBuf();
-
-    window.Stage(QStringLiteral("Загрузка - Строения корректировка:"), QStringLiteral("0%"));
-    ds.Close();
-    settings.Whole();
-    DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeBuildings, 0, 0, FromKont}, {&ds});
-    if (ElemLoadHooks.SetBuildingNetwork) {
+    };
+    auto showBuildings = [&] {
+        UpdateElemLength();
+        SortAllzBuf();
+        window.Stage(QStringLiteral("Загрузка - Строения корректировка:"), QStringLiteral("0%"));
+    };
+    auto readBuildings = [&] {
+        if (!ElemLoadHooks.SetBuildingNetwork)
+            return;
         TSchemObjectsArr *buildings = Objects(obBuild);
         TField &id = ds.FieldByName(QStringLiteral("Id"));
         TField &net = ds.FieldByName(QStringLiteral("IdNetwork"));
@@ -264,11 +269,9 @@ void TObjectsManadger::LoadSchem(int FromKont)
             if (last)
                 ElemLoadHooks.SetBuildingNetwork(last, net.AsInteger());
         }
-    }
-
-    window.Stage(QStringLiteral("Загрузка - Запорная арматура:"));
-    DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeZads, 0, 0, FromKont}, {&ds});
-    {
+    };
+    auto showZads = [&] { window.Stage(QStringLiteral("Загрузка - Запорная арматура:")); };
+    auto readZads = [&] {
         TTypeLookup lookup;
         const TElemFields &f = TElemFields::Of(ds);
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -281,6 +284,47 @@ void TObjectsManadger::LoadSchem(int FromKont)
             if (TSchemObject *pipe = Objects(type) ? Objects(type)->Find(FieldInt(f.Id)) : nullptr)
                 load(pipe, ds);
         }
+    };
+    auto args = [&](int mode, int flag) { return QVector<TServerArg>{object, mode, 0, flag, FromKont}; };
+    if (rows <= kWholeLoadRows) {
+        // A small schematic: every packet, the buildings and the valves asked for at once (one
+        // round trip), each reply read whole.
+        settings.Whole();
+        QVector<QVector<TServerArg>> calls;
+        for (int code : kPacketCodes)
+            calls.push_back(args(code, ignoreNoAddress));
+        calls.push_back(args(kModeBuildings, 0));
+        calls.push_back(args(kModeZads, 0));
+        constexpr qsizetype packets = qsizetype(std::size(kPacketCodes));
+        DM->AppServerEachThenOpen(QStringLiteral("LoadSchem"), calls, ds, [&](qsizetype i) {
+            if (i < packets) {
+                showPacket();
+                readPacket();
+            } else if (i == packets) {
+                showBuildings();
+                readBuildings();
+            } else {
+                showZads();
+                readZads();
+            }
+        });
+    } else {
+        // The packets one by one, each read as its rows arrive: rows fetched on demand come from
+        // where the last call left the provider.
+        settings.Packets();
+        for (int code : kPacketCodes) {
+            showPacket();
+            DM->AppServerThenOpen(QStringLiteral("LoadSchem"), args(code, ignoreNoAddress), {&ds});
+            readPacket();
+        }
+        showBuildings();
+        ds.Close();
+        settings.Whole();
+        DM->AppServerThenOpen(QStringLiteral("LoadSchem"), args(kModeBuildings, 0), {&ds});
+        readBuildings();
+        showZads();
+        DM->AppServerThenOpen(QStringLiteral("LoadSchem"), args(kModeZads, 0), {&ds});
+        readZads();
     }
     ds.Close();
 

@@ -4,7 +4,6 @@
 #include "model/SchemObjectLinks.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
-#include "platform/Ribbon.h"
 #include "schemcore/ModelMessages.h"
 #include "schemcore/ObjTypeParams.h"
 #include "schematic/VLCaptionObject.h"
@@ -19,7 +18,6 @@
 #include <QActionGroup>
 #include <QHash>
 #include <QMenu>
-#include <QToolButton>
 
 TThemeMapManadger::~TThemeMapManadger()
 {
@@ -194,18 +192,10 @@ void TThemeMapManadger::PaintAll(const TSchemViewParams &ViewParams)
 
 QMenu *TThemeMapManadger::AcList() const
 {
+    // The main window's list (its ribbon button takes it when the page is made).
     QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acThemeMaps")) : nullptr;
-    if (!a)
-        return nullptr;
-    for (QObject *o : a->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(o))
-            if (b->menu())
-                return b->menu();
-    // the list's button is made with its ribbon page
-    auto *window = qobject_cast<QWidget *>(a->parent());
-    auto *ribbon = window ? window->findChild<TRibbon *>() : nullptr;
-    QToolButton *b = ribbon ? ribbon->MakeButtonOf(a) : nullptr;
-    return b ? b->menu() : nullptr;
+    auto *window = a ? qobject_cast<QWidget *>(a->parent()) : nullptr;
+    return window ? window->findChild<QMenu *>(QStringLiteral("ThemeMapsList"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 QList<QAction *> TThemeMapManadger::GalleryActions() const

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
 #include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -135,6 +137,48 @@ TEST_F(SchemLoad, FiveThousandRowsOfOneTypeArriveInThreePackets)
     EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), 3);
     EXPECT_EQ(Loaded(obPozhGidr), Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 15")).toInt());
     ExpectCountsAsStored();
+}
+
+TEST_F(SchemLoad, ASmallSchematicIsAskedForAtOnceALargeOnePacketByPacket)
+{
+    // Per case: rows added to one packet, and whether every packet is asked for before the first
+    // is read (else each leaves after the packet before it was read).
+    struct Case
+    {
+        int added;
+        bool atOnce;
+    };
+    for (const Case &k : {Case{0, true}, Case{2500, false}}) {
+        SCOPED_TRACE(k.added);
+        Man().ClearSchem();
+        if (k.added > 0)
+            AddPoints(15, k.added);
+        auto served = std::make_shared<std::atomic<int>>(0);
+        srv.Run([served](ServerEngine &e) {
+            const ServerMethod load = e.Methods().Find(QStringLiteral("LoadSchem"))->method;
+            e.Methods().Replace(QStringLiteral("LoadSchem"), [served, load](MethodContext &c) {
+                ++*served;
+                return load(c);
+            });
+        });
+        // The calls the server had taken when each packet's line was shown (the count comes first).
+        QList<int> atLine;
+        LoadingWindowLinks.SetPacket = [&](const QString &t) {
+            if (!t.isEmpty())
+                atLine << served->load();
+        };
+        Man().LoadSchem(0);
+        ASSERT_EQ(atLine.size(), 15);
+        for (int i = 0; i < atLine.size(); ++i) {
+            if (k.atOnce)
+                EXPECT_GT(atLine[i], i + 1) << i;
+            else
+                EXPECT_EQ(atLine[i], i + 1) << i;
+        }
+        // Count, packets, buildings, valves.
+        EXPECT_EQ(served->load(), 18);
+        ExpectCountsAsStored();
+    }
 }
 
 TEST_F(SchemLoad, ABadRowIsReportedOnceAndSkippedAnUnknownTypeIsSilent)

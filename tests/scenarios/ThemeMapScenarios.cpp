@@ -179,6 +179,9 @@ TEST_F(Scenario, AStyleMapIsMadeSwitchedOnFromTheDropDownAndDeleted)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     // The user's setting "Режимы отображения по всему объекту".
     ParamSet.ObjectViewMode = true;
+    // The maps read at start-up made no page of the ribbon: "Вид" is made as the user reaches it.
+    const TRibbon *ribbon = form->MainMenuRibbon;
+    EXPECT_FALSE(ribbon->Page(ribbon->IndexOf(QStringLiteral("Вид")))->Made());
     // The drop-down holds the demo's maps of the heating network.
     const QStringList demo = ChooseFromDropDown(*this, QString());
     EXPECT_TRUE(demo.contains(QStringLiteral("Трубопроводы по диаметру"))) << demo.join(QLatin1Char('|')).toStdString();

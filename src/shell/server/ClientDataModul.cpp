@@ -1,4 +1,5 @@
 #include "shell/server/ClientDataModul.h"
+#include "platform/core/ImageFormats.h"
 #include <QBuffer>
 #include <QStandardPaths>
 #include <algorithm>
@@ -302,7 +303,7 @@ void TDM::LoadBitmapFromField(QImage &bitmap, TField &field)
 {
     const QByteArray bytes = field.AsBytes();
     QImage img;
-    if (!bytes.isEmpty() && !img.loadFromData(bytes))
+    if (!bytes.isEmpty() && (img = ReadImageData(bytes)).isNull())
         throw EDatabaseError(QStringLiteral("Поле %1 не содержит изображения").arg(field.FieldName()));
     bitmap = img;
 }
