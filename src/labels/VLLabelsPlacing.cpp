@@ -94,6 +94,8 @@ struct TLabelsPlacer::TGrid
     std::vector<std::uint32_t> ij;
     // A cell's items are [start[c], start[c + 1]), the live ones up to live[c].
     std::vector<std::uint32_t> start, live, large;
+    // The least index kept in each cell (past every index when none).
+    std::vector<std::uint32_t> least;
     // Room for the items of the fullest cell.
     std::vector<std::uint32_t> hits;
     std::vector<std::uint8_t> gone;
@@ -204,6 +206,9 @@ struct TLabelsPlacer::TGrid
             il[k] = Down(rects[j].Left), it[k] = Down(rects[j].Top), ir[k] = Up(rects[j].Right), ib[k] = Up(rects[j].Bottom);
             ij[k] = std::uint32_t(j);
         }
+        least.resize(cells);
+        for (size_t c = 0; c < cells; ++c)
+            least[c] = start[c] < start[c + 1] ? ij[start[c]] : UINT32_MAX;
     }
 
     // Takes point J out of the live queries.
@@ -277,11 +282,12 @@ struct TLabelsPlacer::TGrid
         }
         return n;
     }
-    // As Scan over the live points; a cell's hits are gathered first.
-    template <class F> void NearLive(const TRealRect &R, F &&f)
+    // As Scan over the live points (all of them, or at least those below Below); a cell's hits
+    // are gathered first.
+    template <class F> void NearLive(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         if (!Finite(R)) {
-            Scan<true>(R, f);
+            Scan<true>(R, f, Below);
             return;
         }
         for (std::uint32_t j : large)
@@ -293,8 +299,11 @@ struct TLabelsPlacer::TGrid
         Reach(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                if (least[c] >= Below)
+                    continue;
                 std::uint32_t *out = hits.data();
-                const std::uint32_t n = Hits(size_t(y * nx + x), l, t, r, b, out);
+                const std::uint32_t n = Hits(c, l, t, r, b, out);
                 for (std::uint32_t h = 0; h < n; ++h)
                     f(size_t(out[h]));
             }
@@ -720,7 +729,7 @@ template <class F> bool TLabelsPlacer::VisitNear(F &&f)
             const std::uint32_t m = g.Pairs(fGeom[j]) & rows & kPairSpread.cols[mq];
             if (m)
                 more = f(std::uint32_t(i), std::uint32_t(j), m) && more;
-        });
+        }, i);
     }
     return more;
 }
