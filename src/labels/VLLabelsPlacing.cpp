@@ -94,6 +94,8 @@ struct TLabelsPlacer::TGrid
     std::vector<std::uint32_t> ij;
     // A cell's items are [start[c], start[c + 1]), the live ones up to live[c].
     std::vector<std::uint32_t> start, live, large;
+    // The least index kept in each cell (past every index when none).
+    std::vector<std::uint32_t> least;
     // Room for the items of the fullest cell.
     std::vector<std::uint32_t> hits;
     std::vector<std::uint8_t> gone;
@@ -204,6 +206,9 @@ struct TLabelsPlacer::TGrid
             il[k] = Down(rects[j].Left), it[k] = Down(rects[j].Top), ir[k] = Up(rects[j].Right), ib[k] = Up(rects[j].Bottom);
             ij[k] = std::uint32_t(j);
         }
+        least.resize(cells);
+        for (size_t c = 0; c < cells; ++c)
+            least[c] = start[c] < start[c + 1] ? ij[start[c]] : UINT32_MAX;
     }
 
     // Takes point J out of the live queries.
@@ -277,11 +282,12 @@ struct TLabelsPlacer::TGrid
         }
         return n;
     }
-    // As Scan over the live points; a cell's hits are gathered first.
-    template <class F> void NearLive(const TRealRect &R, F &&f)
+    // As Scan over the live points (all of them, or at least those below Below); a cell's hits
+    // are gathered first.
+    template <class F> void NearLive(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         if (!Finite(R)) {
-            Scan<true>(R, f);
+            Scan<true>(R, f, Below);
             return;
         }
         for (std::uint32_t j : large)
@@ -293,8 +299,11 @@ struct TLabelsPlacer::TGrid
         Reach(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                if (least[c] >= Below)
+                    continue;
                 std::uint32_t *out = hits.data();
-                const std::uint32_t n = Hits(size_t(y * nx + x), l, t, r, b, out);
+                const std::uint32_t n = Hits(c, l, t, r, b, out);
                 for (std::uint32_t h = 0; h < n; ++h)
                     f(size_t(out[h]));
             }
@@ -447,6 +456,65 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
     // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
     return (x & y & 1) | (x >> 1 & y >> 1 & 1) << 1 | (x >> 2 & y >> 1 & 1) << 2 | (x >> 1 & y >> 2 & 1) << 3 |
            (x >> 2 & y >> 2 & 1) << 4;
+}
+
+namespace {
+
+// The bits of candidate pairs, a * 5 + b for candidate a of one point and b of another, spread
+// from the 3 x 3 tests of their lefts (k * 3 + k' for the lefts k and k' they take) or tops, from
+// the live candidates of the first point (rows) or of the second (columns); and the rows of a
+// pair's bits as columns.
+struct TPairSpread
+{
+    std::uint32_t x[512], y[512], rows[32], cols[32], transposed[32];
+    TPairSpread()
+    {
+        constexpr unsigned left[5] = {0, 1, 2, 1, 2}, top[5] = {0, 1, 1, 2, 2};
+        for (unsigned v = 0; v < 512; ++v) {
+            x[v] = y[v] = 0;
+            for (unsigned a = 0; a < 5; ++a)
+                for (unsigned b = 0; b < 5; ++b) {
+                    x[v] |= (v >> (left[a] * 3 + left[b]) & 1u) << (a * 5 + b);
+                    y[v] |= (v >> (top[a] * 3 + top[b]) & 1u) << (a * 5 + b);
+                }
+        }
+        for (unsigned v = 0; v < 32; ++v) {
+            rows[v] = cols[v] = transposed[v] = 0;
+            for (unsigned a = 0; a < 5; ++a)
+                for (unsigned b = 0; b < 5; ++b) {
+                    rows[v] |= (v >> a & 1u) << (a * 5 + b);
+                    cols[v] |= (v >> b & 1u) << (a * 5 + b);
+                }
+            for (unsigned b = 0; b < 5; ++b)
+                transposed[v] |= (v >> b & 1u) << (b * 5);
+        }
+    }
+};
+
+const TPairSpread kPairSpread;
+
+// The bits b * 5 + a of the pairs a * 5 + b of M.
+std::uint32_t TransposedPairs(std::uint32_t M)
+{
+    std::uint32_t t = 0;
+    for (unsigned a = 0; a < 5; ++a)
+        t |= kPairSpread.transposed[M >> (5 * a) & 31u] << a;
+    return t;
+}
+
+} // namespace
+
+// Candidate a's right is its left plus the width and its bottom its top plus the height, as built:
+// the tests equal those of the rectangles.
+std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
+{
+    unsigned x = 0, y = 0;
+    for (unsigned k = 0; k < 3; ++k)
+        for (unsigned q = 0; q < 3; ++q) {
+            x |= (unsigned(l[k] < Q.l[q] + Q.w) & unsigned(l[k] + w > Q.l[q])) << (k * 3 + q);
+            y |= (unsigned(t[k] < Q.t[q] + Q.h) & unsigned(t[k] + h > Q.t[q])) << (k * 3 + q);
+        }
+    return kPairSpread.x[x] & kPairSpread.y[y];
 }
 
 // --- Placer ------------------------------------------------------------------------------------
@@ -652,18 +720,13 @@ template <class F> bool TLabelsPlacer::VisitNear(F &&f)
         const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
             continue;
-        const unsigned mp = fMask[i];
-        fGrid->Near(P->rect, [&](size_t j) {
+        const std::uint32_t rows = kPairSpread.rows[fMask[i]];
+        const TGeom &g = fGeom[i];
+        fGrid->NearLive(P->rect, [&](size_t j) {
             const unsigned mq = fMask[j];
-            if (!mq)
+            if (j >= i || !mq)
                 return;
-            const TRealRect &u = fGrid->rects[j];
-            std::uint32_t m = 0;
-            for (unsigned a = 0; a < 5; ++a) {
-                const TRealRect &ra = P->Slot(int(a))->rect;
-                if ((mp >> a & 1) && LabelRectsOverlap(ra, u))
-                    m |= (fGeom[j].Overlaps(ra) & mq) << (5 * a);
-            }
+            const std::uint32_t m = g.Pairs(fGeom[j]) & rows & kPairSpread.cols[mq];
             if (m)
                 more = f(std::uint32_t(i), std::uint32_t(j), m) && more;
         }, i);
@@ -720,13 +783,8 @@ bool TLabelsPlacer::CountByPairs(size_t Most)
         fNearAt[k] += fNearAt[k - 1];
     fNear.resize(2 * fNearPairs.size());
     for (const auto &[i, e] : fNearPairs) {
-        std::uint32_t t = 0;
-        for (std::uint32_t m = e.m; m; m &= m - 1) {
-            const unsigned bit = unsigned(std::countr_zero(m));
-            t |= std::uint32_t(1) << (bit % 5 * 5 + bit / 5);
-        }
         fNear[fNearAt[i + 1]++] = e;
-        fNear[fNearAt[e.j + 1]++] = {i, t};
+        fNear[fNearAt[e.j + 1]++] = {i, TransposedPairs(e.m)};
     }
     return true;
 }

@@ -275,6 +275,8 @@ private:
         double l[3], t[3], w, h;
         void Set(const TLabelPoint &P);
         unsigned Overlaps(const TRealRect &R) const;
+        // The bits a * 5 + b of this point's candidates a overlapping Q's b.
+        std::uint32_t Pairs(const TGeom &Q) const;
     };
     // Per point: its candidates' geometry, its live candidates as bits by number.
     std::vector<TGeom> fGeom;

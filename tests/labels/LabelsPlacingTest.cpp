@@ -456,6 +456,9 @@ TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
         // Sides on both sides of zero and on it, equal ones among them, and a negative zero anchor.
         {"around the origin", {{0, 0, 20, 10}, {-21, -11, 20, 10}, {21, 11, 20, 10}, {-1, 5, 20, 10}, {10, -5, 20, 10}, {-0.0, -0.0, 20, 10},
                                {-10.5, 0, 21, 10}, {1e-300, -1e-300, 20, 10}, {-3, -2, 4, 2}}},
+        // Sides that are sums of inexact fractions: a right rounded up or down meets a left.
+        {"inexact fractions", {{0.1, 0.2, 0.3, 0.1}, {0.7, 0.2, 0.3, 0.1}, {0.4, 0.3, 0.3, 0.1}, {0.1, 0.4, 0.6, 0.2}, {0.5, 0.6, 0.1, 0.3},
+                               {1.3, 0.6, 0.7, 0.3}, {0.2, 0.2, 0.1, 0.1}, {0.6, 0.5, 0.2, 0.2}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
