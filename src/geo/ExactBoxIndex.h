@@ -71,11 +71,10 @@ public:
             FewAreas(Areas, few, some);
             if (!some)
                 return;
-            const auto take = [&Take, some](const TExactBoxEntry &e, const TMBR &box) {
-                std::uint64_t met = 0;
-                for (std::size_t g = 0; g < few.Count; g += kFan)
-                    met |= std::uint64_t(MeetsGroup(few, g, box)) << g;
-                if (met &= some)
+            const TLevel &columns = few;
+            const std::size_t quads = (columns.Count + 3) / 4;
+            const auto take = [&Take, &columns, some, quads](const TExactBoxEntry &e, const TMBR &box) {
+                if (const std::uint64_t met = MeetsFew(columns, quads, box) & some)
                     Take(e, box, &met);
             };
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), take);
@@ -146,6 +145,26 @@ private:
 #endif
         // The padding of the last group meets nothing.
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
+    }
+
+    // Bit k set when box k of the first Quads * 4 of L meets Q (touching counts), four at a time.
+    static std::uint64_t MeetsFew(const TLevel &L, std::size_t Quads, const TMBR &Q)
+    {
+        std::uint64_t hits = 0;
+#if defined(__SSE2__)
+        const __m128i qx0 = _mm_set1_epi32(Q.Left.X), qy0 = _mm_set1_epi32(Q.Left.Y), qx1 = _mm_set1_epi32(Q.Right.X),
+                      qy1 = _mm_set1_epi32(Q.Right.Y);
+        for (std::size_t q = 0; q < Quads; ++q) {
+            const auto at = [&](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + 4 * q)); };
+            const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(qx0, at(L.MaxX)), _mm_cmpgt_epi32(qy0, at(L.MaxY))),
+                                              _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), qx1), _mm_cmpgt_epi32(at(L.MinY), qy1)));
+            hits |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF) << (4 * q);
+        }
+#else
+        for (std::size_t i = 0; i < Quads * 4; ++i)
+            hits |= std::uint64_t((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << i;
+#endif
+        return hits;
     }
 
     template <class TTake>

@@ -701,10 +701,14 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         }
         const size_t words = (boxes.size() + 63) / 64;
         ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
+            // Most entries hold an end of a segment (a pole at a vertex): found without the
+            // whole test.
+            const TRealRect &r = e.Box;
+            const auto holds = [&r](const TRealPoint &p) { return r.Left <= p.X && p.X <= r.Right && r.Top <= p.Y && p.Y <= r.Bottom; };
             for (size_t w = 0; w < words; ++w)
                 for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
                     const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if (RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
+                    if (holds(sg.a) || holds(sg.b) || RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
                         ids.push_back(e.Key);
                         return;
                     }
