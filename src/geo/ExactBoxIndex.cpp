@@ -30,11 +30,18 @@ TMBR TExactBoxIndex::Ordered(const TMBR &B)
     return {{std::min(B.Left.X, B.Right.X), std::min(B.Left.Y, B.Right.Y)}, {std::max(B.Left.X, B.Right.X), std::max(B.Left.Y, B.Right.Y)}};
 }
 
-void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, std::uint64_t &Met)
+void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met)
 {
     for (auto *c : {&Columns.MinX, &Columns.MinY, &Columns.MaxX, &Columns.MaxY})
         c->assign((Areas.size() + kFan - 1) / kFan * kFan, 0);
     Columns.Count = Areas.size();
+    // A run with no area that may meet a box meets only what an empty box would.
+    Runs.Count = (Areas.size() + 3) / 4;
+    const std::size_t padded = (Runs.Count + 3) / 4 * 4;
+    Runs.MinX.assign(padded, INT32_MAX);
+    Runs.MinY.assign(padded, INT32_MAX);
+    Runs.MaxX.assign(padded, INT32_MIN);
+    Runs.MaxY.assign(padded, INT32_MIN);
     Met = 0;
     for (std::size_t k = 0; k < Areas.size(); ++k) {
         TMBR b;
@@ -44,6 +51,11 @@ void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Column
         Columns.MinY[k] = b.Left.Y;
         Columns.MaxX[k] = b.Right.X;
         Columns.MaxY[k] = b.Right.Y;
+        const std::size_t r = k / 4;
+        Runs.MinX[r] = std::min(Runs.MinX[r], b.Left.X);
+        Runs.MinY[r] = std::min(Runs.MinY[r], b.Left.Y);
+        Runs.MaxX[r] = std::max(Runs.MaxX[r], b.Right.X);
+        Runs.MaxY[r] = std::max(Runs.MaxY[r], b.Right.Y);
         Met |= std::uint64_t(1) << k;
     }
 }

@@ -57,7 +57,8 @@ public:
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
-    // kFewAreas areas are compared with each entry Area meets, sixteen at once; more, below a
+    // kFewAreas areas are compared with each entry Area meets, first the box of each run of four
+    // of them, then the areas of the runs it meets, four at once; more, below a
     // node only the areas meeting the node are compared, so that an entry is compared with the
     // few areas near it however many there are. Take starts no other such walk.
     template <class TTake>
@@ -66,16 +67,15 @@ public:
         if (fLevels.empty() || Areas.empty())
             return;
         if (Areas.size() <= kFewAreas) {
-            thread_local TLevel few;
+            thread_local TLevel few, runs;
             std::uint64_t some = 0;
-            FewAreas(Areas, few, some);
+            FewAreas(Areas, few, runs, some);
             if (!some)
                 return;
-            const auto take = [&Take, some](const TExactBoxEntry &e, const TMBR &box) {
-                std::uint64_t met = 0;
-                for (std::size_t g = 0; g < few.Count; g += kFan)
-                    met |= std::uint64_t(MeetsGroup(few, g, box)) << g;
-                if (met &= some)
+            const TLevel &columns = few, &bounds = runs;
+            const std::size_t quads = (bounds.Count + 3) / 4;
+            const auto take = [&Take, &columns, &bounds, some, quads](const TExactBoxEntry &e, const TMBR &box) {
+                if (const std::uint64_t met = MeetsFew(columns, bounds, quads, box) & some)
                     Take(e, box, &met);
             };
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), take);
@@ -117,35 +117,66 @@ private:
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
-    // Areas (at most kFewAreas) as columns in groups of kFan; bit k of Met set when Areas[k] may
-    // meet a box of the index.
-    static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, std::uint64_t &Met);
+    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs the box of each run
+    // of four of them (of those that may meet a box of the index); bit k of Met set when Areas[k]
+    // may meet a box of the index.
+    static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met);
 
+#if defined(__SSE2__)
+    // Q's sides, each in the four lanes.
+    struct TQuery
+    {
+        __m128i X0, Y0, X1, Y1;
+        explicit TQuery(const TMBR &Q)
+            : X0(_mm_set1_epi32(Q.Left.X)), Y0(_mm_set1_epi32(Q.Left.Y)), X1(_mm_set1_epi32(Q.Right.X)), Y1(_mm_set1_epi32(Q.Right.Y))
+        {
+        }
+    };
+    // Bit j set when box From + j of L (j < 4) meets the query (touching counts).
+    static unsigned MeetsQuad(const TLevel &L, std::size_t From, const TQuery &Q)
+    {
+        const auto at = [From](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + From)); };
+        const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(Q.X0, at(L.MaxX)), _mm_cmpgt_epi32(Q.Y0, at(L.MaxY))),
+                                          _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), Q.X1), _mm_cmpgt_epi32(at(L.MinY), Q.Y1)));
+        return unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF);
+    }
+#else
+    using TQuery = TMBR;
+    static unsigned MeetsQuad(const TLevel &L, std::size_t From, const TMBR &Q)
+    {
+        unsigned hits = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t i = From + k;
+            hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
+        }
+        return hits;
+    }
+#endif
     // Bit j set when box From + j of the level (j < kFan) meets Q (touching counts), compared
     // four at a time without branches.
     static unsigned MeetsGroup(const TLevel &L, std::size_t From, const TMBR &Q)
     {
-        static_assert(kFan == 16);
+        static_assert(kFan % 4 == 0);
+        const TQuery q(Q);
         unsigned hits = 0;
-#if defined(__SSE2__)
-        // A box misses when its upper bound lies below the query's lower one or its lower bound
-        // above the query's upper one.
-        const __m128i qx0 = _mm_set1_epi32(Q.Left.X), qy0 = _mm_set1_epi32(Q.Left.Y), qx1 = _mm_set1_epi32(Q.Right.X),
-                      qy1 = _mm_set1_epi32(Q.Right.Y);
-        for (std::size_t k = 0; k < kFan; k += 4) {
-            const auto at = [&](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + From + k)); };
-            const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(qx0, at(L.MaxX)), _mm_cmpgt_epi32(qy0, at(L.MaxY))),
-                                              _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), qx1), _mm_cmpgt_epi32(at(L.MinY), qy1)));
-            hits |= unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF) << k;
-        }
-#else
-        for (std::size_t k = 0; k < kFan; ++k) {
-            const std::size_t i = From + k;
-            hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
-        }
-#endif
+        for (std::size_t k = 0; k < kFan; k += 4)
+            hits |= MeetsQuad(L, From + k, q) << k;
         // The padding of the last group meets nothing.
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
+    }
+
+    // Bit k set when area k of Areas meets Q (touching counts): the areas four at a time, only
+    // those of the runs of four (the first RunQuads * 4 boxes of Runs) Q meets.
+    static std::uint64_t MeetsFew(const TLevel &Areas, const TLevel &Runs, std::size_t RunQuads, const TMBR &Box)
+    {
+        const TQuery q(Box);
+        std::uint64_t hits = 0;
+        for (std::size_t rq = 0; rq < RunQuads; ++rq)
+            for (unsigned runs = MeetsQuad(Runs, 4 * rq, q); runs; runs &= runs - 1) {
+                const std::size_t run = 4 * rq + std::size_t(std::countr_zero(runs));
+                hits |= std::uint64_t(MeetsQuad(Areas, 4 * run, q)) << (4 * run);
+            }
+        return hits;
     }
 
     template <class TTake>

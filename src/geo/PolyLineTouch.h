@@ -34,6 +34,16 @@ bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
         if (std::max(p.X, next.X) < left - margin || std::min(p.X, next.X) > right + margin ||
             std::max(p.Y, next.Y) < top - margin || std::min(p.Y, next.Y) > bottom + margin)
             continue;
+        // The corners clearly on one side of the segment's line (by far more than the rounding of
+        // the crossing test, whose differences are the same): no side crosses it.
+        const double dx = next.X - p.X, dy = next.Y - p.Y;
+        const double tol = 1e-9 * (std::fabs(dx) + std::fabs(dy)) *
+                           (std::max(std::fabs(r.Left - p.X), std::fabs(r.Right - p.X)) + std::max(std::fabs(r.Top - p.Y), std::fabs(r.Bottom - p.Y)) +
+                            std::fabs(r.Right - r.Left) + std::fabs(r.Bottom - r.Top));
+        const auto across = [&](double x, double y) { return dy * (x - p.X) - (y - p.Y) * dx; };
+        const double s0 = across(r.Left, r.Top), s1 = across(r.Right, r.Top), s2 = across(r.Right, r.Bottom), s3 = across(r.Left, r.Bottom);
+        if ((s0 > tol && s1 > tol && s2 > tol && s3 > tol) || (s0 < -tol && s1 < -tol && s2 < -tol && s3 < -tol))
+            continue;
         const TRealLine seg{p, next};
         for (const TRealLine &side : sides)
             if (seg.CrossLine(side, cross))

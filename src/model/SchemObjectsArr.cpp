@@ -684,8 +684,21 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         thread_local std::vector<TWideBox> boxes;
         segments.clear();
         boxes.clear();
-        const auto up = [](double v) { return std::int64_t(std::clamp(std::ceil(v), -4e18, 4e18)); };
-        const auto down = [](double v) { return std::int64_t(std::clamp(std::floor(v), -4e18, 4e18)); };
+        // Rounded up (down) within +-4e18 by the truncation toward zero; no number: the whole range.
+        const auto up = [](double v) {
+            if (!(v > -4e18))
+                return std::isnan(v) ? INT64_MIN : std::int64_t(-4e18);
+            const double c = std::min(v, 4e18);
+            const auto t = std::int64_t(c);
+            return t + std::int64_t(double(t) < c);
+        };
+        const auto down = [](double v) {
+            if (!(v < 4e18))
+                return std::isnan(v) ? INT64_MAX : std::int64_t(4e18);
+            const double c = std::max(v, -4e18);
+            const auto t = std::int64_t(c);
+            return t - std::int64_t(double(t) > c);
+        };
         const TRealPoint &origin = line->Position();
         for (int f = 0; f < line->FiguresCount(); ++f) {
             const TRealPointsArr &v = line->Figure(f).vertexes;
@@ -695,16 +708,19 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
                 // A side that is no number drops nothing (as the comparisons with it were false).
                 segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2)});
-                boxes.push_back({std::isnan(box.Left) ? INT64_MIN : up(box.Left), std::isnan(box.Top) ? INT64_MIN : up(box.Top),
-                                 std::isnan(box.Right) ? INT64_MAX : down(box.Right), std::isnan(box.Bottom) ? INT64_MAX : down(box.Bottom)});
+                boxes.push_back({up(box.Left), up(box.Top), down(box.Right), down(box.Bottom)});
             }
         }
         const size_t words = (boxes.size() + 63) / 64;
         ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
+            // Most entries hold an end of a segment (a pole at a vertex): found without the
+            // whole test.
+            const TRealRect &r = e.Box;
+            const auto holds = [&r](const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
             for (size_t w = 0; w < words; ++w)
                 for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
                     const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if (RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
+                    if ((holds(sg.a) | holds(sg.b)) || RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
                         ids.push_back(e.Key);
                         return;
                     }

@@ -69,14 +69,15 @@ TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
 
 // A walk with many areas meets the entries that meet the query's area and at least one of the
 // areas, each with exactly the areas its rounded box meets: as many areas as one word of bits
-// holds, one more, several words, and areas reaching or lying beyond the range of whole boxes.
+// holds, one more, several words, and areas reaching or lying beyond the range of whole boxes
+// (a whole run of four of them beyond it).
 TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
 {
     QRandomGenerator rnd(20261217);
     const std::vector<TExactBoxEntry> entries = ExactEntriesOf(3000, rnd);
     TExactBoxIndex index;
     index.Build(entries);
-    for (int areas : {1, 2, 16, 17, 63, 64, 65, 130}) {
+    for (int areas : {1, 2, 8, 10, 16, 17, 63, 64, 65, 130}) {
         SCOPED_TRACE(areas);
         for (int q = 0; q < 40; ++q) {
             const int x = int(rnd.bounded(1600)) - 800, y = int(rnd.bounded(1600)) - 800;
@@ -85,7 +86,9 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
             for (int k = 0; k < areas; ++k) {
                 const std::int64_t ax = std::int64_t(rnd.bounded(2400)) - 1200, ay = std::int64_t(rnd.bounded(2400)) - 1200;
                 TWideBox b{ax, ay, ax + std::int64_t(rnd.bounded(60)), ay + std::int64_t(rnd.bounded(60))};
-                if (k % 17 == 5)
+                if (areas == 8 && k < 4)
+                    b = {ax, INT64_MIN, ax + 5, std::int64_t(INT32_MIN) - 1};
+                else if (k % 17 == 5)
                     b = {INT64_MIN, ay, ax, INT64_MAX};
                 else if (k % 17 == 9)
                     b = {std::int64_t(INT32_MAX) + 1, ay, INT64_MAX, ay + 10};

@@ -369,6 +369,49 @@ TEST(VLGeometryRect, PlacedPolyLineTouchesAsItsMovedCopy)
     EXPECT_LT(touching, 1800);
 }
 
+// A rectangle beside a slanted segment, within the segment's box: with a corner on the segment's
+// line, a hair to either side of it, clearly beside it on either side, crossing it, on long and
+// short segments near and far from the origin of the plane, and with sides that are no number or
+// beyond every number: touching as the test of every segment against every side finds.
+TEST(VLGeometryRect, RectangleBesideASlantedSegmentTouchesAsBySidesAlone)
+{
+    QRandomGenerator rnd(20261217);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    int touching = 0, beside = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const TRealPoint base = n % 2 ? TRealPoint{4.5e5 + rnd.bounded(1000.0), 6.2e6 + rnd.bounded(1000.0)} : TRealPoint{0, 0};
+        const double len = n % 3 == 0 ? 1e-3 + rnd.bounded(0.01) : 5 + rnd.bounded(40.0), dir = rnd.bounded(2 * std::numbers::pi);
+        const TRealPoint a{base.X + rnd.bounded(10.0), base.Y + rnd.bounded(10.0)};
+        const TRealPoint b{a.X + len * std::cos(dir), a.Y + len * std::sin(dir)};
+        // A point of the segment, a corner of the rectangle moved from it across the line by
+        // nothing, a hair, a step or the rectangle's size, to either side.
+        const double t = n % 5 == 0 ? 0.5 : rnd.bounded(1.0), half = len * (0.02 + rnd.bounded(0.3));
+        const TRealPoint on{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+        const double steps[] = {0, std::ldexp(std::max(std::fabs(on.X), 1.0), -50), half * 1e-6, half * 0.5, half * 3};
+        const double away = steps[n % 5] * (n % 7 < 3 ? 1 : -1), nx = -(b.Y - a.Y) / len, ny = (b.X - a.X) / len;
+        const TRealPoint c{on.X + away * nx, on.Y + away * ny};
+        // The rectangle reaches away from that corner to one side of the line or the other.
+        const double flip = rnd.bounded(2) ? 1 : -1, sx = nx > 0 ? flip : -flip, sy = ny > 0 ? flip : -flip;
+        TRealRect r{std::min(c.X, c.X + 2 * half * sx), std::max(c.X, c.X + 2 * half * sx), std::min(c.Y, c.Y + 2 * half * sy),
+                    std::max(c.Y, c.Y + 2 * half * sy)};
+        if (n % 11 == 0)
+            std::swap(r.Left, r.Right);
+        if (n % 97 == 1)
+            r.Right = nan;
+        if (n % 97 == 2)
+            r.Bottom = inf;
+        TRealPointsArr line{a, b};
+        if (n % 89 == 3)
+            line[1].X = nan;
+        const bool want = TouchesBySidesAlone(r, line);
+        touching += want;
+        beside += !want && r.Left < std::max(a.X, b.X) && r.Right > std::min(a.X, b.X) && r.Top < std::max(a.Y, b.Y) && r.Bottom > std::min(a.Y, b.Y);
+        ASSERT_EQ(r.IntersectPolyLine(line), want) << n;
+    }
+    EXPECT_GT(touching, 1000);
+    EXPECT_GT(beside, 300) << "rectangles within the segment's box that it passes by";
+}
+
 TEST(VLGeometryVertexArr, CountsAndSafeIndexes)
 {
     TVertexArr v(3);

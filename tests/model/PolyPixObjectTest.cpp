@@ -710,6 +710,33 @@ TEST_F(PolyPixObjectTest, ElementsTouchingGeneratedSectionsAsByTheWholeArray)
             }
 }
 
+// Sections with a vertex that is no number, one beyond every number and ones beyond the range of
+// whole numbers, beside figures of ordinary vertices (one a single vertex), and segments along the
+// sides of the elements' boxes: found through the index as by the test of every element.
+TEST_F(PolyPixObjectTest, ElementsTouchingSectionsWithVerticesBeyondNumbersAsByTheWholeArray)
+{
+    TSchemObjectsArr &poles = Use(obTKam);
+    int id = 1;
+    for (int x = -2; x <= 12; ++x)
+        for (int y = -2; y <= 12; ++y)
+            Make(obTKam, id++, x * 10.0, y * 10.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<TRealPointsArr> cases[] = {
+        {{{0, 0}, {nan, 50}, {100, 100}}, {{40, 40}}},
+        {{{0, 0}, {100, 0}}, {{0, 20}, {0, nan}}},
+        {{{0, 0}, {1e19, 50}}, {{30, 30}}},
+        {{{-inf, 10}, {50, 10}}, {{60, 60}, {60, 90}}},
+        {{{0, 5e9}, {100, 100}, {100, 0}}},
+        {{{0, -5}, {100, -5}, {100, 105}, {-5, 105}}, {{5, 5}}},
+    };
+    int lineId = 700;
+    for (const auto &figures : cases) {
+        TPlainLine *line = MakePoly<TPlainLine>(obTruba, {0.5, -0.25}, figures, lineId);
+        EXPECT_EQ(poles.Intersect(line), TouchingByWholeArray(poles, line)) << lineId;
+        ++lineId;
+    }
+}
+
 // The search reads an index that follows the elements: moved onto the line and away, renumbered,
 // deleted and added after a search, each search is the whole array's.
 TEST_F(PolyPixObjectTest, ElementsTouchingALineFollowMovesRenumberingAndDeletions)
