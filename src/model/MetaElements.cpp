@@ -10,13 +10,37 @@
 #include "shell/server/ClientDataModul.h"
 #include <QComboBox>
 #include <QDate>
-#include <QDomDocument>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 #include <future>
 
 TMetaElementsManadger MetaElements;
+
+// An element of the metadata document: its tag, its attributes, the text under it and its child
+// elements.
+struct TMetaNode
+{
+    QString Tag;
+    std::vector<std::pair<QString, QString>> Attributes;
+    QString Text;
+    std::vector<TMetaNode> Children;
+
+    const QString *Find(QLatin1String Name) const
+    {
+        for (const auto &a : Attributes)
+            if (a.first == Name)
+                return &a.second;
+        return nullptr;
+    }
+    QString Attribute(QLatin1String Name) const
+    {
+        const QString *v = Find(Name);
+        return v ? *v : QString();
+    }
+    bool HasAttribute(QLatin1String Name) const { return Find(Name) != nullptr; }
+};
 
 namespace {
 
@@ -39,36 +63,37 @@ int SizeOfKind(TMETA_Type t)
     }
 }
 
-TMetaTable ReadTable(const QDomElement &e, bool depend)
+TMetaTable ReadTable(const TMetaNode &e, bool depend)
 {
     TMetaTable t;
-    t.Name = e.attribute(QStringLiteral("name"));
-    t.Alies = e.hasAttribute(QStringLiteral("alies")) ? e.attribute(QStringLiteral("alies")) : t.Name;
-    t.ConnectType = e.attribute(QStringLiteral("connect"));
-    t.ConnectCond = e.attribute(QStringLiteral("on"));
+    t.Name = e.Attribute(QLatin1String("name"));
+    t.Alies = e.HasAttribute(QLatin1String("alies")) ? e.Attribute(QLatin1String("alies")) : t.Name;
+    t.ConnectType = e.Attribute(QLatin1String("connect"));
+    t.ConnectCond = e.Attribute(QLatin1String("on"));
     t.IsDepend = depend;
-    for (QDomElement on = e.firstChildElement(QStringLiteral("on")); !on.isNull(); on = on.nextSiblingElement(QStringLiteral("on")))
-        t.ConnectCond = t.ConnectCond.isEmpty() ? on.text() : t.ConnectCond + QStringLiteral(" AND ") + on.text();
+    for (const TMetaNode &on : e.Children)
+        if (on.Tag == QLatin1String("on"))
+            t.ConnectCond = t.ConnectCond.isEmpty() ? on.Text : t.ConnectCond + QStringLiteral(" AND ") + on.Text;
     return t;
 }
 
 // A field of the tags field, field_res and field_style.
-TMetaField ReadField(const QDomElement &e, TMetaElement *owner, TMETA_GroupType group)
+TMetaField ReadField(const TMetaNode &e, TMetaElement *owner, TMETA_GroupType group)
 {
     TMetaField f;
     f.Init(owner, group);
-    f.Cap = e.attribute(QStringLiteral("name"));
-    f.aType = MetaTypeByName(e.attribute(QStringLiteral("type")));
-    f.FieldCap = e.attribute(QStringLiteral("FieldCap"));
-    f.TableAlies = e.attribute(QStringLiteral("Table"));
-    f.Alies = e.attribute(QStringLiteral("Alies"));
-    f.ExpCod = e.attribute(QStringLiteral("ExpCod"));
-    f.NeedTables = e.attribute(QStringLiteral("NeedTables"));
-    f.DirField = e.attribute(QStringLiteral("DirField"));
-    f.DirTable = e.attribute(QStringLiteral("DirTable"));
+    f.Cap = e.Attribute(QLatin1String("name"));
+    f.aType = MetaTypeByName(e.Attribute(QLatin1String("type")));
+    f.FieldCap = e.Attribute(QLatin1String("FieldCap"));
+    f.TableAlies = e.Attribute(QLatin1String("Table"));
+    f.Alies = e.Attribute(QLatin1String("Alies"));
+    f.ExpCod = e.Attribute(QLatin1String("ExpCod"));
+    f.NeedTables = e.Attribute(QLatin1String("NeedTables"));
+    f.DirField = e.Attribute(QLatin1String("DirField"));
+    f.DirTable = e.Attribute(QLatin1String("DirTable"));
     if (f.aType == tpArrStr)
-        for (QDomElement v = e.firstChildElement(); !v.isNull(); v = v.nextSiblingElement())
-            f.StrValues << v.text();
+        for (const TMetaNode &v : e.Children)
+            f.StrValues << v.Text;
     f.Size = SizeOfKind(f.aType);
     return f;
 }
@@ -203,11 +228,11 @@ int TMetaField::InsertNewDictionary(const QString &_Value) const
 
 // --- TMetaGroup ---------------------------------------------------------------------------------
 
-TMetaGroup::TMetaGroup(TMetaElement *_Parent, const QDomElement &Node, const QString &Caption, int _BaseNet)
+TMetaGroup::TMetaGroup(TMetaElement *_Parent, const TMetaNode &Node, const QString &Caption, int _BaseNet)
     : Parent(_Parent), Cap(Caption), BaseNet(_BaseNet)
 {
-    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const TMETA_GroupType g = FieldGroupOfTag(e.tagName());
+    for (const TMetaNode &e : Node.Children) {
+        const TMETA_GroupType g = FieldGroupOfTag(e.Tag);
         if (g != gtNil)
             Fields.push_back(ReadField(e, Parent, g));
     }
@@ -215,7 +240,7 @@ TMetaGroup::TMetaGroup(TMetaElement *_Parent, const QDomElement &Node, const QSt
 
 // --- TMetaElement -------------------------------------------------------------------------------
 
-TMetaElement::TMetaElement(TMetaElementsManadger *Owner, int _BaseNet, int _aType, const QString &Caption, const QDomElement &Node)
+TMetaElement::TMetaElement(TMetaElementsManadger *Owner, int _BaseNet, int _aType, const QString &Caption, const TMetaNode &Node)
     : BaseNet(_BaseNet), aType(_aType), Cap(Caption), fOwner(Owner)
 {
     MainTable.Alies = QStringLiteral("Schem");
@@ -224,12 +249,12 @@ TMetaElement::TMetaElement(TMetaElementsManadger *Owner, int _BaseNet, int _aTyp
 
 TMetaElement::~TMetaElement() = default;
 
-void TMetaElement::ReadNode(const QDomElement &Node)
+void TMetaElement::ReadNode(const TMetaNode &Node)
 {
-    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
+    for (const TMetaNode &e : Node.Children) {
+        const QString &tag = e.Tag;
         if (tag == QLatin1String("maintable")) {
-            MainTable.Name = e.attribute(QStringLiteral("name"));
+            MainTable.Name = e.Attribute(QLatin1String("name"));
             MainTable.Alies = QStringLiteral("Schem");
         } else if (tag == QLatin1String("table") || tag == QLatin1String("table_depend")) {
             Tables.push_back(ReadTable(e, tag == QLatin1String("table_depend")));
@@ -238,21 +263,21 @@ void TMetaElement::ReadNode(const QDomElement &Node)
         } else if (tag == QLatin1String("field_gis")) {
             TMetaField f;
             f.Init(this, gtGIS);
-            f.Cap = e.attribute(QStringLiteral("name"));
-            const QString function = e.attribute(QStringLiteral("Function"));
-            f.FieldCap = e.attribute(QStringLiteral("FieldCap")) + QLatin1Char('.') + function;
+            f.Cap = e.Attribute(QLatin1String("name"));
+            const QString function = e.Attribute(QLatin1String("Function"));
+            f.FieldCap = e.Attribute(QLatin1String("FieldCap")) + QLatin1Char('.') + function;
             f.Alies = function;
-            f.TableAlies = e.attribute(QStringLiteral("Table"));
-            f.NeedTables = e.attribute(QStringLiteral("NeedTables"));
-            f.aType = MetaTypeByName(e.attribute(QStringLiteral("type")));
-            f.FieldCap += e.hasAttribute(QStringLiteral("NeedParam"))
+            f.TableAlies = e.Attribute(QLatin1String("Table"));
+            f.NeedTables = e.Attribute(QLatin1String("NeedTables"));
+            f.aType = MetaTypeByName(e.Attribute(QLatin1String("type")));
+            f.FieldCap += e.HasAttribute(QLatin1String("NeedParam"))
                               ? QStringLiteral("(#PAR_%1#)").arg(Fields.size())
                               : QStringLiteral("()");
             Fields.push_back(f);
         } else if (tag == QLatin1String("element")) {
-            const QString caption = e.attribute(QStringLiteral("caption"));
-            for (QDomElement net = e.firstChildElement(); !net.isNull(); net = net.nextSiblingElement())
-                Groups.push_back(std::make_unique<TMetaGroup>(this, net, caption, net.attribute(QStringLiteral("id")).toInt()));
+            const QString caption = e.Attribute(QLatin1String("caption"));
+            for (const TMetaNode &net : e.Children)
+                Groups.push_back(std::make_unique<TMetaGroup>(this, net, caption, net.Attribute(QLatin1String("id")).toInt()));
         }
     }
 }
@@ -427,7 +452,7 @@ void TMetaGOSTElement::GenWhere(bool WithId, QString &Where) const
 
 struct TMetaElementsManadger::TDocument
 {
-    QDomDocument dom;
+    TMetaNode root;
 };
 
 struct TMetaElementsManadger::TParsed
@@ -446,13 +471,44 @@ TMetaElementsManadger::~TMetaElementsManadger() = default;
 
 TMetaElementsManadger::TParsed TMetaElementsManadger::Parse(const QByteArray &Document)
 {
+    // The elements alone, as a tree: runs of blanks between elements, comments and instructions
+    // dropped.
     TParsed out;
     out.doc = std::make_unique<TDocument>();
-    QString error;
-    int line = 0;
-    if (!out.doc->dom.setContent(FromCp1251(Document), &error, &line)) {
+    QXmlStreamReader reader(FromCp1251(Document));
+    reader.setNamespaceProcessing(false);
+    std::vector<TMetaNode *> open;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            TMetaNode *node = nullptr;
+            if (open.empty())
+                node = &out.doc->root;
+            else
+                node = &open.back()->Children.emplace_back();
+            node->Tag = reader.qualifiedName().toString();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            node->Attributes.reserve(size_t(attributes.size()));
+            for (const QXmlStreamAttribute &a : attributes)
+                node->Attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+            open.push_back(node);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.empty() && !reader.isWhitespace())
+                for (TMetaNode *n : open)
+                    n->Text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
         out.doc.reset();
-        out.error = QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(line).arg(error);
+        out.error = QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(reader.lineNumber()).arg(reader.errorString());
     }
     return out;
 }
@@ -499,17 +555,16 @@ void TMetaElementsManadger::Fill()
         Load_XML();
     Elements.clear();
     std::vector<TMetaElement *> withUserParams;
-    const QDomElement root = fDoc->dom.documentElement();
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString caption = e.attribute(QStringLiteral("caption"));
-        const QString type = e.attribute(QStringLiteral("type"));
-        if (e.tagName() == QLatin1String("element")) {
+    for (const TMetaNode &e : fDoc->root.Children) {
+        const QString caption = e.Attribute(QLatin1String("caption"));
+        const QString type = e.Attribute(QLatin1String("type"));
+        if (e.Tag == QLatin1String("element")) {
             const int typeInd = GetTypeIndByMetaName(type);
-            for (QDomElement net = e.firstChildElement(); !net.isNull(); net = net.nextSiblingElement()) {
-                Elements.push_back(std::make_unique<TMetaElement>(this, net.attribute(QStringLiteral("id")).toInt(), typeInd, caption, net));
+            for (const TMetaNode &net : e.Children) {
+                Elements.push_back(std::make_unique<TMetaElement>(this, net.Attribute(QLatin1String("id")).toInt(), typeInd, caption, net));
                 withUserParams.push_back(Elements.back().get());
             }
-        } else if (e.tagName() == QLatin1String("gostelement")) {
+        } else if (e.Tag == QLatin1String("gostelement")) {
             Elements.push_back(std::make_unique<TMetaGOSTElement>(this, caption, GetGostTypeIndByMetaName(type), e));
         }
     }

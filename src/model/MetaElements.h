@@ -10,7 +10,7 @@
 #include <vector>
 
 class QComboBox;
-class QDomElement;
+struct TMetaNode;
 class TClientDataSet;
 
 // Field kinds, named in the document by exactly these texts.
@@ -90,7 +90,7 @@ using TMetaFieldsPointsArr = std::vector<TMetaField *>;
 class TMetaGroup
 {
 public:
-    TMetaGroup(TMetaElement *_Parent, const QDomElement &Node, const QString &Caption, int _BaseNet);
+    TMetaGroup(TMetaElement *_Parent, const TMetaNode &Node, const QString &Caption, int _BaseNet);
     TMetaElement *Parent;
     QString Cap;
     int BaseNet = -1;
@@ -102,7 +102,7 @@ class TMetaElement
 {
 public:
     // Reads the children of an idnetwork (or gostelement) node.
-    TMetaElement(TMetaElementsManadger *Owner, int _BaseNet, int _aType, const QString &Caption, const QDomElement &Node);
+    TMetaElement(TMetaElementsManadger *Owner, int _BaseNet, int _aType, const QString &Caption, const TMetaNode &Node);
     virtual ~TMetaElement();
     TMetaElement(const TMetaElement &) = delete;
     TMetaElement &operator=(const TMetaElement &) = delete;
@@ -137,7 +137,7 @@ public:
     void TakeUserParams(TClientDataSet &ds);
 
 protected:
-    void ReadNode(const QDomElement &Node);
+    void ReadNode(const TMetaNode &Node);
 
 private:
     TMetaElementsManadger *fOwner;
@@ -146,7 +146,7 @@ private:
 class TMetaGOSTElement : public TMetaElement
 {
 public:
-    TMetaGOSTElement(TMetaElementsManadger *Owner, const QString &Caption, int GostType, const QDomElement &Node)
+    TMetaGOSTElement(TMetaElementsManadger *Owner, const QString &Caption, int GostType, const TMetaNode &Node)
         : TMetaElement(Owner, -1, GostType, Caption, Node) {}
     void GenWhere(bool WithId, QString &Where) const override;
     bool IsGost() const override { return true; }

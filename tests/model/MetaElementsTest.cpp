@@ -5,6 +5,7 @@
 #include "model/MetaElements.h"
 #include "schemcore/ObjTypeParams.h"
 #include "platform/core/TextError.h"
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,7 +43,44 @@ QByteArray ResourceBytes()
     return f.readAll();
 }
 
+// Every value the reader takes from the document, element by element, as text.
+QString Dump(const TMetaElementsManadger &M)
+{
+    QStringList out;
+    auto field = [&out](const TMetaField &f) {
+        out << QStringList{QStringLiteral("  field"), f.Cap, QString::number(f.aType), f.FieldCap, f.Alies, f.ExpCod,
+                           QString::number(f.Size), f.TableAlies, f.NeedTables, f.DirField, f.DirTable,
+                           f.StrValues.join(QLatin1Char('#')), QString::number(f.Group), QString::number(f.Id)}
+                   .join(QLatin1Char('|'));
+    };
+    for (const auto &e : M.Elements) {
+        out << QStringList{QStringLiteral("element"), e->Cap, QString::number(e->BaseNet), QString::number(e->aType),
+                           QString::number(e->IsGost()), e->MainTable.Name, e->MainTable.Alies, e->StrZapr}
+                   .join(QLatin1Char('|'));
+        for (const TMetaTable &t : e->Tables)
+            out << QStringList{QStringLiteral("  table"), t.Name, t.Alies, t.ConnectType, t.ConnectCond, QString::number(t.IsDepend)}
+                       .join(QLatin1Char('|'));
+        for (const TMetaField &f : e->Fields)
+            field(f);
+        for (const auto &g : e->Groups) {
+            out << QStringLiteral(" group|%1|%2").arg(g->Cap).arg(g->BaseNet);
+            for (const TMetaField &f : g->Fields)
+                field(f);
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+// The embedded document read to the same elements, value for value, as its reader has always
+// read it (the digest of their text).
+TEST_F(Meta, TheEmbeddedDocumentReadsToTheSameValues)
+{
+    const QString dump = Dump(*m);
+    EXPECT_EQ(QCryptographicHash::hash(dump.toUtf8(), QCryptographicHash::Sha1).toHex().toStdString(), "7af66c92bbc0465d97d1d5a1f27aacd5d5894440")
+        << dump.count(QLatin1Char('\n'));
+}
 
 TEST_F(Meta, TheDocumentIsWellFormedWindows1251WithTheEntriesOfTheTable)
 {
