@@ -59,6 +59,44 @@ int IntOrZero(TClientDataSet &ds, const QString &name)
     return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
+// The rows of every level of the tree below the layer RootId, one round trip a depth: the levels
+// below all the layers of a depth are asked for at once. A level whose rows cannot be kept, or
+// that a failed round trip left unread, is missing (the tree's build asks for it itself).
+TLayerLevels ReadLevels(int RootId)
+{
+    TLayerLevels read;
+    QSet<int> asked{RootId};
+    std::vector<int> depth{RootId};
+    try {
+        while (!depth.empty()) {
+            QVector<QVector<TServerArg>> calls;
+            for (const int id : depth)
+                calls.push_back({id, CurrObjectId, QString(), 0});
+            std::vector<int> below;
+            TClientDataSet &ds = DM->cdsDop;
+            DM->AppServerEachThenOpen(QStringLiteral("SchemLayers"), calls, ds, [&](qsizetype i) {
+                for (ds.First(); !ds.Eof(); ds.Next()) {
+                    const int id = IntOrZero(ds, QStringLiteral("Id"));
+                    const int tip = IntOrZero(ds, QStringLiteral("Tip"));
+                    if (id > 0 && tip >= 0 && tip < LayerKindsCount && !asked.contains(id)) {
+                        asked.insert(id);
+                        below.push_back(id);
+                    }
+                }
+                if (ds.RecordsMovable()) {
+                    auto kept = std::make_unique<TClientDataSet>();
+                    ds.MoveRecordsTo(*kept);
+                    read[depth[size_t(i)]] = std::move(kept);
+                }
+            });
+            depth = std::move(below);
+        }
+    } catch (const std::exception &) {
+        // the levels not read are asked for again, where the error shows as it always did
+    }
+    return read;
+}
+
 // 0x00BBGGRR
 QColor FromBGR(int c)
 {
@@ -316,12 +354,14 @@ void TVLLayer::Reproject(const TSystemCoord &SrcSC, const TSystemCoord &DestSC)
 
 void TVLLayer::Edit(QWidget *) {}
 
-void TVLLayer::LoadChilds(QSet<int> &Seen)
+void TVLLayer::LoadChilds(QSet<int> &Seen, TLayerLevels &Read)
 {
     ClearChilds();
     std::vector<TVLLayer *> added;
     {
-        TClientDataSet &ds = OpenDop(fId, CurrObjectId, 0);
+        const auto read = Read.find(fId);
+        const std::unique_ptr<TClientDataSet> kept = read != Read.end() ? std::move(read->second) : nullptr;
+        TClientDataSet &ds = kept ? *kept : OpenDop(fId, CurrObjectId, 0);
         TCloseOnExit close{ds};
         for (ds.First(); !ds.Eof(); ds.Next()) {
             // a row met before would make the tree endless
@@ -336,7 +376,7 @@ void TVLLayer::LoadChilds(QSet<int> &Seen)
         }
     }
     for (TVLLayer *l : added)
-        l->LoadChilds(Seen);
+        l->LoadChilds(Seen, Read);
 }
 
 void TVLLayer::ToPreset()
@@ -537,9 +577,10 @@ void TVLLayersManadger::Load()
     fActiveElemsLayerId = 0;
     try {
         QSet<int> seen;
-        if (CurrObjectId > 0)
-            fRootLayer->LoadChilds(seen);
-        else
+        if (CurrObjectId > 0) {
+            TLayerLevels read = ReadLevels(fRootLayer->Id());
+            fRootLayer->LoadChilds(seen, read);
+        } else
             fRootLayer->ClearChilds();
     } catch (...) {
         // what was read stays shown

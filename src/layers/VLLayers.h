@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@ class TTreeNode;
 struct TSchemViewParams;
 struct TTreeCellStyle;
 struct TTreeHitInfo;
+
+// The rows of the level below each layer, by the layer's id, read before the tree is built.
+using TLayerLevels = std::map<int, std::unique_ptr<TClientDataSet>>;
 
 class TVLLayer
 {
@@ -98,8 +102,9 @@ public:
 protected:
     // Reads the whole level below this layer from the server, in the server's order.
     friend class TVLLayersManadger;
-    // Ids met so far, each read once.
-    void LoadChilds(QSet<int> &Seen);
+    // Ids met so far, each read once. The rows of a level read already (by the layer's id) are
+    // taken from Read instead of asked for.
+    void LoadChilds(QSet<int> &Seen, TLayerLevels &Read);
 
     TVLLayer *fParent;
     int fId = 0;

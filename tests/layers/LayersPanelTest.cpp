@@ -200,6 +200,49 @@ TEST_F(LayersPanel, LoadsTheTreeInTheServersOrder)
     EXPECT_TRUE(log->Take().isEmpty());
 }
 
+// The levels of the tree asked for a depth at a time (the calls of a depth in one round trip),
+// and a failed round trip leaving its levels to be asked for one by one as the tree is built,
+// with the same tree.
+TEST_F(LayersPanel, ReadsTheLevelsADepthAtATimeAndAsksAgainForLevelsNotRead)
+{
+    Exec("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption, Ord) VALUES "
+         "(10, 1, 2, 0, 'С2', 1), (11, 1, 2, 5, 'Рельеф', 0), (12, 1, 10, 5, 'Рельеф вложенный', 0), "
+         "(13, 1, 0, 1, 'Чертеж', -1), (14, 1, 0, 9, 'Неизвестный вид', 5)");
+    const QString shape = QStringLiteral("Чертеж,Котельная №1,Микрорайон Северный(Рельеф,С2(Рельеф вложенный)),"
+                                         "Микрорайон Южный,Растровая подложка");
+    auto parents = [this] {
+        QStringList asked;
+        for (const QString &c : log->Take())
+            asked << c.section(QLatin1Char(' '), 1, 1);
+        return asked.join(QLatin1Char(','));
+    };
+    log->Take();
+    m->Load();
+    EXPECT_EQ(Shape(m->RootLayer()), shape);
+    EXPECT_EQ(parents(), QStringLiteral("0,13,1,2,3,4,11,10,12"));
+
+    // the level below layer 2 fails once: what the depth's round trip left unread is asked for
+    // in the tree's order
+    std::shared_ptr<int> failures = std::make_shared<int>(1);
+    srv.Run([failures](ServerEngine &e) {
+        ServerMethod logged = e.Methods().Find(QStringLiteral("SchemLayers"))->method;
+        e.Methods().Replace(QStringLiteral("SchemLayers"), [logged, failures](MethodContext &c) -> QVariant {
+            if (c.Args().value(0).toInt() == 2 && c.Args().value(3).toInt() == 0 && (*failures)-- > 0)
+                throw MethodError(QStringLiteral("нет"));
+            return logged(c);
+        });
+    });
+    m->Load();
+    EXPECT_EQ(Shape(m->RootLayer()), shape);
+    EXPECT_TRUE(parents().endsWith(QStringLiteral(",2,11,10,12,3,4")));
+    EXPECT_TRUE(talk.Boxes.isEmpty());
+
+    // a level that fails again is reported as before, what was read staying shown
+    *failures = 2;
+    EXPECT_ANY_THROW(m->Load());
+    EXPECT_EQ(Shape(m->RootLayer()), QStringLiteral("Чертеж,Котельная №1,Микрорайон Северный,Микрорайон Южный,Растровая подложка"));
+}
+
 TEST_F(LayersPanel, DoubleClicksToggleVisibilityAndLockOrActivateAndStoreTheTree)
 {
     int navigations = 0;
