@@ -5,6 +5,7 @@
 #include "styles/VLSymbols.h"
 #include "schemcore/ObjTypeParams.h"
 #include "shell/MainHooks.h"
+#include "shell/server/ClientDataModul.h"
 #include "styles/forms/spr_FillStyles.h"
 #include "styles/forms/spr_LineStyles.h"
 #include <QApplication>
@@ -36,7 +37,15 @@ QVector<TElemFontLink> RegistryFontLinks()
 
 void InstallStyles(std::function<void()> UpdateSchemWindows)
 {
-    MainHooks.LoadLineStyles = [] { LineStylesManadger.Load(); };
+    // The three lists are asked for at once (the symbols' list is mode 10): each load takes its
+    // answer in turn.
+    MainHooks.LoadLineStyles = [] {
+        if (DM)
+            DM->SendAhead({{QStringLiteral("LineStyles"), {0, QString(), TLineStyle::ListMode}, {&DM->cdsDop}},
+                           {QStringLiteral("Symbols"), {0, QString(), 10}, {&DM->cdsSpisok}},
+                           {QStringLiteral("LineStyles"), {0, QString(), TFillStyle::ListMode}, {&DM->cdsDop}}});
+        LineStylesManadger.Load();
+    };
     MainHooks.LoadSymbols = [] { SymbolsManadger.Load(); };
     MainHooks.LoadFillStyles = [] { FillStylesManadger.Load(); };
     // The registry's styles come first; whoever filled the links before keeps theirs after them.

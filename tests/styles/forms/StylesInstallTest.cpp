@@ -6,6 +6,7 @@
 #include "styles/SchemObjectsStyle.h"
 #include "styles/forms/StylesInstall.h"
 #include <QJsonDocument>
+#include <atomic>
 
 namespace {
 
@@ -31,9 +32,25 @@ struct StylesInstall : StylesServerTest
 
 TEST_F(StylesInstall, LoadingStepsFillTheLibrariesFromTheDemoData)
 {
+    // the first step asks for the three lists at once; each step takes its answer (none is
+    // asked for twice)
+    auto served = std::make_shared<std::atomic<int>>(0);
+    srv.Run([served](ServerEngine &e) {
+        for (const char *name : {"LineStyles", "Symbols"}) {
+            ServerMethod original = e.Methods().Find(QString::fromLatin1(name))->method;
+            e.Methods().Replace(QString::fromLatin1(name), [served, original](MethodContext &c) {
+                ++*served;
+                return original(c);
+            });
+        }
+    });
     CallHook(MainHooks.LoadLineStyles);
+    EXPECT_EQ(DM->AheadWaiting(), 2);
     CallHook(MainHooks.LoadSymbols);
+    EXPECT_EQ(DM->AheadWaiting(), 1);
     CallHook(MainHooks.LoadFillStyles);
+    EXPECT_EQ(DM->AheadWaiting(), 0);
+    EXPECT_EQ(served->load(), 3);
     EXPECT_EQ(LineStylesManadger.Styles.size(), 3u);
     EXPECT_EQ(FillStylesManadger.Styles.size(), 2u);
     QVector<int> types;
