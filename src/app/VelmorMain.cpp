@@ -98,6 +98,9 @@ void InstallClientUnits()
 int VelmorMain(int argc, char **argv)
 {
     StartupMark("main");
+    // The element metadata document is read while the application is made, the window is built
+    // and the user logs in.
+    MetaElements.StartLoad_XML();
     TApplication app(argc, argv);
     StartupMark("application made");
     // The first drawing with a coordinate system needs PROJ: it loads meanwhile.
@@ -115,8 +118,6 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
-    // The element metadata document is read while the window is built and the user logs in.
-    MetaElements.StartLoad_XML();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
