@@ -59,14 +59,16 @@ void RegisterMetaMethods(MethodRegistry &r)
 {
     // DopParams(Id or type code, object, 0, Mode): 0 the definitions of a type into dspDop,
     // 1 a new definition of a type, 2 one definition, 3 deletes one (with its values); 4 and 5
-    // an element's values (methods/Cards.h).
+    // an element's values (methods/Cards.h); 6 the definitions of every type with their type
+    // (ObjType), a type's in the order of mode 0.
     r.Add(QStringLiteral("DopParams"),
           MethodRule::PerMode(3, {{0, MethodAccess::Object(1)},
                                   {1, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Edit)},
                                   {2, MethodAccess::Object(1)},
                                   {3, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Delete)},
                                   {4, MethodAccess::Object(1)},
-                                  {5, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Edit)}}),
+                                  {5, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Edit)},
+                                  {6, MethodAccess::Object(1)}}),
           [](MethodContext &c) {
               c.Need(4);
               switch (c.Int(3)) {
@@ -90,6 +92,10 @@ void RegisterMetaMethods(MethodRegistry &r)
                   break;
               case 5:
                   return QVariant(StoreElemDopParams(c));
+              case 6:
+                  c.Position(QStringLiteral("dspDop"),
+                             QStringLiteral("SELECT Id, Cap, aType, OrderNum, ListValues, ObjType FROM DopParams ORDER BY ObjType, OrderNum, Id"), {});
+                  break;
               }
               return QVariant();
           });

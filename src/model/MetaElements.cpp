@@ -574,20 +574,33 @@ void TMetaElementsManadger::Fill()
 
 void TMetaElementsManadger::ReadUserParams(const std::vector<TMetaElement *> &Of)
 {
-    // One call per type (the parameters belong to the type, whatever the network kind), all in one
-    // round trip.
+    // The parameters belong to the type, whatever the network kind: the definitions of every type
+    // come in one call, each type taking its own rows.
     std::vector<int> types;
-    QVector<QVector<TServerArg>> calls;
     for (const TMetaElement *e : Of)
-        if (std::find(types.begin(), types.end(), e->aType) == types.end()) {
+        if (std::find(types.begin(), types.end(), e->aType) == types.end())
             types.push_back(e->aType);
-            calls.push_back({e->aType, CurrObjectId > 0 ? CurrObjectId : 0, 0, 0});
+    if (types.empty())
+        return;
+    TClientDataSet &ds = DM->cdsDop;
+    DM->AppServerThenOpen(QStringLiteral("DopParams"), {0, CurrObjectId > 0 ? CurrObjectId : 0, 0, 6}, {&ds});
+    TCloseOnExit close{ds};
+    struct TUnfiltered
+    {
+        TClientDataSet &ds;
+        ~TUnfiltered()
+        {
+            ds.SetFiltered(false);
+            ds.SetFilter(QString());
         }
-    DM->AppServerEachThenOpen(QStringLiteral("DopParams"), calls, DM->cdsDop, [&](qsizetype i) {
+    } unfiltered{ds};
+    ds.SetFiltered(true);
+    for (const int type : types) {
+        ds.SetFilter(QStringLiteral("ObjType=%1").arg(type));
         for (TMetaElement *e : Of)
-            if (e->aType == types[size_t(i)])
-                e->TakeUserParams(DM->cdsDop);
-    });
+            if (e->aType == type)
+                e->TakeUserParams(ds);
+    }
 }
 
 TMetaElement *TMetaElementsManadger::GetElement(int _ObjType, int _NetBase) const
