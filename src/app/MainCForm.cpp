@@ -1170,6 +1170,9 @@ void TMainCForm::ApplySettings()
 bool TMainCForm::FormShow()
 {
     fShown = true;
+    // The window is drawn with its schematic once the loads are done, not also in the loads' event
+    // processing before them.
+    std::optional<TDrawAfterLoad> window(std::in_place, this);
     std::optional<TDrawAfterLoad> draw;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
@@ -1248,6 +1251,7 @@ bool TMainCForm::FormShow()
         if (LogoForm)
             LogoForm->hide();
         draw.reset();
+        window.reset();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
         const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm(this) : 0;
@@ -1303,6 +1307,7 @@ bool TMainCForm::FormShow()
     StartupMark("search windows made");
     SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
     draw.reset();
+    window.reset();
     ReleaseLogoForm();
     RestoreActiveIstok();
     StartupMark("active source restored");

@@ -1,4 +1,5 @@
 #include "platform/PaintCacheStyle.h"
+#include "platform/CommonStyleIcons.h"
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -306,6 +307,12 @@ void TPaintCacheStyle::drawComplexControl(ComplexControl Control, const QStyleOp
     AddWidget(key, Widget);
     const bool keepable = key.AddPalette(box->palette);
     DrawPart(Painter, box->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
+}
+
+QIcon TPaintCacheStyle::standardIcon(StandardPixmap Icon, const QStyleOption *Option, const QWidget *Widget) const
+{
+    const QIcon own = CommonStyleIcon(baseStyle(), Icon, Option);
+    return own.isNull() ? QProxyStyle::standardIcon(Icon, Option, Widget) : own;
 }
 
 void TPaintCacheStyle::drawItemText(QPainter *Painter, const QRect &Rect, int Flags, const QPalette &Palette, bool Enabled,

@@ -6,7 +6,8 @@
 // directly (antialiased edges blend with the same pixels). Where the pixels under a part are not
 // one colour, the device cannot be read (not a 32-bit image) or the painter is scaled, rotated,
 // translucent or not at a whole pixel, the part is drawn directly. The kept parts are bounded
-// (kMaxKeptBytes).
+// (kMaxKeptBytes). The common style's standard icons of its own pictures are read without the
+// image-format guess (CommonStyleIcon).
 #include <QProxyStyle>
 
 class TPaintCacheStyle : public QProxyStyle
@@ -21,6 +22,7 @@ public:
                             const QWidget *Widget = nullptr) const override;
     void drawItemText(QPainter *Painter, const QRect &Rect, int Flags, const QPalette &Palette, bool Enabled,
                       const QString &Text, QPalette::ColorRole TextRole = QPalette::NoRole) const override;
+    QIcon standardIcon(StandardPixmap Icon, const QStyleOption *Option = nullptr, const QWidget *Widget = nullptr) const override;
 
     // The bytes of kept parts at most.
     static constexpr qsizetype kMaxKeptBytes = 8 * 1024 * 1024;

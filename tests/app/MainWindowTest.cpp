@@ -199,6 +199,25 @@ TEST_F(StartFixture, FirstShowReadsFreshRowsThoughTheDatasetWasLeftOpen)
     EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
 }
 
+// The window is drawn once, with its schematic, when the loads of its first show are done; the
+// loads' event processing draws none of it.
+TEST_F(StartFixture, TheWindowIsDrawnOnceTheLoadsOfItsFirstShowAreDone)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) { e.Db().Exec("UPDATE Users SET LastObject = 1 WHERE Id = 1"); });
+    QStringList seen;
+    auto note = [&](const char *step) { seen << QString::fromLatin1(step) + (form->updatesEnabled() ? " drawn" : " held"); };
+    MainHooks.LoadLayers = [&](QWidget *) { note("Layers"); };
+    MainHooks.LoadHotPoints = [&](QWidget *) { note("HotPoints"); };
+    MainHooks.LoadSchem = [&](int) { note("LoadSchem"); };
+    MainHooks.LoadBGND = [&] { note("BGND"); };
+    MainHooks.InitNavigation = [&] { note("Navigation"); };
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(seen, (QStringList{"Layers held", "HotPoints held", "LoadSchem held", "BGND held", "Navigation drawn"}));
+    EXPECT_TRUE(form->updatesEnabled());
+}
+
 TEST_F(StartFixture, DynamicLoadingLoadsByContourOrNothing)
 {
     for (int kontur : {2, 0}) {
@@ -226,13 +245,17 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         QStringList later;
         // The stay-on-top loading window would cover the message and the objects window.
         bool logoOver = false;
+        // Nor may the window stay undrawn behind them.
+        bool held = false;
         MessageHook = [&](const QString &t) {
             messages << t;
             logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+            held = held || !form->updatesEnabled();
         };
         MainHooks.ShowObjectsForm = [&](QWidget *) {
             ++shown;
             logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+            held = held || !form->updatesEnabled();
             return result;
         };
         MainHooks.LoadSchem = [&](int) { later << "LoadSchem"; };
@@ -244,6 +267,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(messages, QStringList{"На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"});
         EXPECT_FALSE(logoOver);
+        EXPECT_FALSE(held);
         EXPECT_EQ(CurrObjectId, -1);
         if (result == TMainCForm::mrNo) {
             EXPECT_FALSE(went);
