@@ -141,7 +141,18 @@ void TCommonLabelsManadger::GetViewLabels(const TSchemViewParams &ViewParams, TC
     for (const auto &s : LabelsSets) {
         if (!s->IsActive() || s->IdNetwork != net)
             continue;
-        for (const auto &e : s->Elems) {
+        // Entries and their elements lie apart in memory: an entry, then the first three cache
+        // lines of its element (the flags and the frame the tests read), are asked for ahead.
+        const auto &elems = s->Elems;
+        const size_t n = elems.size();
+        for (size_t k = 0; k < n; ++k) {
+            if (k + 16 < n)
+                __builtin_prefetch(elems[k + 16].get());
+            if (k + 8 < n)
+                if (const auto *ahead = reinterpret_cast<const char *>(elems[k + 8]->Elem))
+                    for (int line = 0; line < 3; ++line)
+                        __builtin_prefetch(ahead + 64 * line);
+            const auto &e = elems[k];
             TSchemObject *el = e->Elem;
             if (!el || !el->CanPaint() || !el->IsVisible(&ViewParams) || el->InEdit() || !el->NeedRepaint(ViewParams))
                 continue;

@@ -99,6 +99,8 @@ struct TLabelsPlacer::TGrid
     // Room for the items of the fullest cell.
     std::vector<std::uint32_t> hits;
     std::vector<std::uint8_t> gone;
+    // Each point's Home, as of the last Build.
+    std::vector<size_t> homes;
 
     static bool Finite(const TRealRect &r)
     {
@@ -177,8 +179,9 @@ struct TLabelsPlacer::TGrid
         const size_t cells = size_t(nx * ny);
         start.assign(cells + 1, 0);
         mw = mh = 0;
+        homes.resize(n);
         for (size_t j = 0; j < n; ++j) {
-            const size_t c = Home(j);
+            const size_t c = homes[j] = Home(j);
             if (c == cells) {
                 large.push_back(std::uint32_t(j));
                 continue;
@@ -199,7 +202,7 @@ struct TLabelsPlacer::TGrid
         live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         for (size_t j = 0; j < n; ++j) {
-            const size_t c = Home(j);
+            const size_t c = homes[j];
             if (c == cells)
                 continue;
             const std::uint32_t k = fill[c]++;
@@ -217,7 +220,7 @@ struct TLabelsPlacer::TGrid
         if (gone[J])
             return;
         gone[J] = 1;
-        const size_t c = Home(J);
+        const size_t c = homes[J];
         if (c == size_t(nx * ny))
             return;
         for (std::uint32_t k = start[c]; k < live[c]; ++k)
@@ -679,7 +682,7 @@ void TLabelsPlacer::Prepare()
     fGrid->Build(fBySlot);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(fPoints.size());
     for (size_t i = 0; i < fPoints.size(); ++i)
-        order[i] = {fGrid->Home(i), std::uint32_t(i)};
+        order[i] = {fGrid->homes[i], std::uint32_t(i)};
     std::sort(order.begin(), order.end());
     for (size_t s = 0; s < fPoints.size(); ++s) {
         fBySlot[s] = fPoints[order[s].second].get();
@@ -1434,7 +1437,7 @@ void TLabelsPlacer::BeginResolve()
         b.lo = std::uint32_t(n * t / threads);
         b.hi = std::uint32_t(n * (t + 1) / threads);
         for (size_t j = b.lo; j < b.hi; ++j)
-            if (const size_t c = fGrid->Home(j); c < size_t(fGrid->nx * fGrid->ny)) {
+            if (const size_t c = fGrid->homes[j]; c < size_t(fGrid->nx * fGrid->ny)) {
                 b.cellLo = std::min(b.cellLo, c);
                 b.cellHi = std::max(b.cellHi, c);
             }
