@@ -91,6 +91,8 @@ public:
 private:
     static constexpr std::size_t kFan = 16;
     static constexpr std::size_t kFewAreas = 64;
+    // Up to this many of the few areas are all compared with a box, without their runs.
+    static constexpr std::size_t kDirectAreas = 16;
     static TMBR Ordered(const TMBR &B);
     // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
     // wholly beyond it (it meets none of them).
@@ -110,9 +112,9 @@ private:
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
-    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs the box of each run
-    // of four of them (of those that may meet a box of the index); bit k of Met set when Areas[k]
-    // may meet a box of the index.
+    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs (more than
+    // kDirectAreas of them) the box of each run of four of them (of those that may meet a box of
+    // the index); bit k of Met set when Areas[k] may meet a box of the index.
     static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met);
 
 #if defined(__SSE2__)
@@ -179,11 +181,11 @@ private:
         const TLevel &Columns, &Runs;
         std::size_t RunQuads;
         std::uint64_t Some;
-        // Bit k set when area k meets Box: up to sixteen areas all compared four at a time; more,
-        // only those of the runs Box meets.
+        // Bit k set when area k meets Box: up to kDirectAreas areas all compared four at a time;
+        // more, only those of the runs Box meets.
         std::uint64_t Meets(const TMBR &Box) const
         {
-            if (Columns.Count > 16)
+            if (Columns.Count > kDirectAreas)
                 return MeetsFew(Columns, Runs, RunQuads, Box) & Some;
             const TQuery q(Box);
             std::uint64_t hits = 0;
