@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 #include <span>
+#include <utility>
 #include <vector>
 
 // A box of whole numbers beyond TMBR's range: Left <= Right and Top <= Bottom.
@@ -70,8 +71,15 @@ public:
             thread_local TLevel few, runs;
             std::uint64_t some = 0;
             FewAreas(Areas, few, runs, some);
-            if (some)
-                VisitFew(int(fLevels.size()) - 1, 0, Ordered(Area), TFew{few, runs, (runs.Count + 3) / 4, some}, Take);
+            if (!some)
+                return;
+            // The entries met are gathered first, each asked for from memory as it is found, so
+            // that their loads overlap the rest of the walk.
+            thread_local std::vector<std::pair<std::size_t, std::uint64_t>> found;
+            found.clear();
+            VisitFew(int(fLevels.size()) - 1, 0, Ordered(Area), TFew{few, runs, (runs.Count + 3) / 4, some}, found);
+            for (const auto &[i, met] : found)
+                Take(fEntries[i], fLevels[0].Box(i), &met);
             return;
         }
         // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
@@ -196,9 +204,9 @@ private:
     };
 
     // The few-areas walk: a node below Q is entered only when its box meets one of the areas;
-    // a leaf group's entries are all compared before any is taken.
-    template <class TTake>
-    void VisitFew(int Level, std::size_t Group, const TMBR &Q, const TFew &F, TTake &Take) const
+    // a leaf group's entries are all compared before any is kept, with the areas they meet, into
+    // Found.
+    void VisitFew(int Level, std::size_t Group, const TMBR &Q, const TFew &F, std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
         const std::size_t from = Group * kFan;
@@ -212,10 +220,13 @@ private:
         }
         for (; hits; hits &= hits - 1) {
             const std::size_t j = std::size_t(std::countr_zero(hits)), i = from + j;
-            if (Level == 0)
-                Take(fEntries[i], level.Box(i), &met[j]);
-            else
-                VisitFew(Level - 1, i, Q, F, Take);
+            if (Level == 0) {
+                const char *at = reinterpret_cast<const char *>(&fEntries[i].Box);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(TRealRect) - 1);
+                Found.emplace_back(i, met[j]);
+            } else
+                VisitFew(Level - 1, i, Q, F, Found);
         }
     }
 
