@@ -35,8 +35,9 @@ void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Column
     for (auto *c : {&Columns.MinX, &Columns.MinY, &Columns.MaxX, &Columns.MaxY})
         c->assign((Areas.size() + kFan - 1) / kFan * kFan, 0);
     Columns.Count = Areas.size();
-    // A run with no area that may meet a box meets only what an empty box would.
-    Runs.Count = (Areas.size() + 3) / 4;
+    // A run with no area that may meet a box meets only what an empty box would. Up to
+    // kDirectAreas areas are all compared at once: no runs.
+    Runs.Count = Areas.size() > kDirectAreas ? (Areas.size() + 3) / 4 : 0;
     const std::size_t padded = (Runs.Count + 3) / 4 * 4;
     Runs.MinX.assign(padded, INT32_MAX);
     Runs.MinY.assign(padded, INT32_MAX);
@@ -51,12 +52,14 @@ void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Column
         Columns.MinY[k] = b.Left.Y;
         Columns.MaxX[k] = b.Right.X;
         Columns.MaxY[k] = b.Right.Y;
+        Met |= std::uint64_t(1) << k;
+        if (!Runs.Count)
+            continue;
         const std::size_t r = k / 4;
         Runs.MinX[r] = std::min(Runs.MinX[r], b.Left.X);
         Runs.MinY[r] = std::min(Runs.MinY[r], b.Left.Y);
         Runs.MaxX[r] = std::max(Runs.MaxX[r], b.Right.X);
         Runs.MaxY[r] = std::max(Runs.MaxY[r], b.Right.Y);
-        Met |= std::uint64_t(1) << k;
     }
 }
 

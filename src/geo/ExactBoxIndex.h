@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 #include <span>
+#include <utility>
 #include <vector>
 
 // A box of whole numbers beyond TMBR's range: Left <= Right and Top <= Bottom.
@@ -57,10 +58,10 @@ public:
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
-    // kFewAreas areas are compared with each entry Area meets, first the box of each run of four
-    // of them, then the areas of the runs it meets, four at once; more, below a
-    // node only the areas meeting the node are compared, so that an entry is compared with the
-    // few areas near it however many there are. Take starts no other such walk.
+    // kFewAreas areas are compared with each node and entry Area meets (a node meeting none is
+    // not entered), four at once; more, below a node only the areas meeting the node are
+    // compared, so that an entry is compared with the few areas near it however many there are.
+    // Take starts no other such walk.
     template <class TTake>
     void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
@@ -72,13 +73,13 @@ public:
             FewAreas(Areas, few, runs, some);
             if (!some)
                 return;
-            const TLevel &columns = few, &bounds = runs;
-            const std::size_t quads = (bounds.Count + 3) / 4;
-            const auto take = [&Take, &columns, &bounds, some, quads](const TExactBoxEntry &e, const TMBR &box) {
-                if (const std::uint64_t met = MeetsFew(columns, bounds, quads, box) & some)
-                    Take(e, box, &met);
-            };
-            Visit(int(fLevels.size()) - 1, 0, Ordered(Area), take);
+            // The entries met are gathered first, each asked for from memory as it is found, so
+            // that their loads overlap the rest of the walk.
+            thread_local std::vector<std::pair<std::size_t, std::uint64_t>> found;
+            found.clear();
+            VisitFew(int(fLevels.size()) - 1, 0, Ordered(Area), TFew{few, runs, (runs.Count + 3) / 4, some}, found);
+            for (const auto &[i, met] : found)
+                Take(fEntries[i], fLevels[0].Box(i), &met);
             return;
         }
         // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
@@ -98,6 +99,8 @@ public:
 private:
     static constexpr std::size_t kFan = 16;
     static constexpr std::size_t kFewAreas = 64;
+    // Up to this many of the few areas are all compared with a box, without their runs.
+    static constexpr std::size_t kDirectAreas = 16;
     static TMBR Ordered(const TMBR &B);
     // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
     // wholly beyond it (it meets none of them).
@@ -117,9 +120,9 @@ private:
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
-    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs the box of each run
-    // of four of them (of those that may meet a box of the index); bit k of Met set when Areas[k]
-    // may meet a box of the index.
+    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs (more than
+    // kDirectAreas of them) the box of each run of four of them (of those that may meet a box of
+    // the index); bit k of Met set when Areas[k] may meet a box of the index.
     static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met);
 
 #if defined(__SSE2__)
@@ -177,6 +180,54 @@ private:
                 hits |= std::uint64_t(MeetsQuad(Areas, 4 * run, q)) << (4 * run);
             }
         return hits;
+    }
+
+    // The few areas of a walk: their columns, the boxes of their runs of four (RunQuads quads of
+    // them) and the areas that may meet a box.
+    struct TFew
+    {
+        const TLevel &Columns, &Runs;
+        std::size_t RunQuads;
+        std::uint64_t Some;
+        // Bit k set when area k meets Box: up to kDirectAreas areas all compared four at a time;
+        // more, only those of the runs Box meets.
+        std::uint64_t Meets(const TMBR &Box) const
+        {
+            if (Columns.Count > kDirectAreas)
+                return MeetsFew(Columns, Runs, RunQuads, Box) & Some;
+            const TQuery q(Box);
+            std::uint64_t hits = 0;
+            for (std::size_t k = 0; k < Columns.Count; k += 4)
+                hits |= std::uint64_t(MeetsQuad(Columns, k, q)) << k;
+            return hits & Some;
+        }
+    };
+
+    // The few-areas walk: a node below Q is entered only when its box meets one of the areas;
+    // a leaf group's entries are all compared before any is kept, with the areas they meet, into
+    // Found.
+    void VisitFew(int Level, std::size_t Group, const TMBR &Q, const TFew &F, std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
+    {
+        const TLevel &level = fLevels[std::size_t(Level)];
+        const std::size_t from = Group * kFan;
+        const unsigned near = MeetsGroup(level, from, Q);
+        std::uint64_t met[kFan];
+        unsigned hits = 0;
+        for (unsigned n = near; n; n &= n - 1) {
+            const std::size_t j = std::size_t(std::countr_zero(n));
+            met[j] = F.Meets(level.Box(from + j));
+            hits |= unsigned(met[j] != 0) << j;
+        }
+        for (; hits; hits &= hits - 1) {
+            const std::size_t j = std::size_t(std::countr_zero(hits)), i = from + j;
+            if (Level == 0) {
+                const char *at = reinterpret_cast<const char *>(&fEntries[i].Box);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(TRealRect) - 1);
+                Found.emplace_back(i, met[j]);
+            } else
+                VisitFew(Level - 1, i, Q, F, Found);
+        }
     }
 
     template <class TTake>

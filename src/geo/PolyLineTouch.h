@@ -6,34 +6,26 @@
 #include <cmath>
 #include <cstddef>
 
-// The polyline of count points At(i) touches r: a vertex inside (bounds included) or a segment
-// crossing a side.
-template <class At>
-bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
+// The crossing test of a rectangle's sides with segments neither of whose ends lies inside it.
+class TRectSidesCross
 {
-    if (count == 0)
-        return false;
-    if (count == 1)
-        return r.HitPoint(at(0));
-    const TRealPoint tl{r.Left, r.Top}, tr{r.Right, r.Top}, br{r.Right, r.Bottom}, bl{r.Left, r.Bottom};
-    const TRealLine sides[4] = {{tl, tr}, {tr, br}, {br, bl}, {bl, tl}};
-    const double left = std::min(r.Left, r.Right), right = std::max(r.Left, r.Right);
-    const double top = std::min(r.Top, r.Bottom), bottom = std::max(r.Top, r.Bottom);
-    const double reach = std::max({std::fabs(r.Left), std::fabs(r.Right), std::fabs(r.Top), std::fabs(r.Bottom)});
-    TRealPoint cross;
-    TRealPoint next = at(0);
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        const TRealPoint p = next;
-        next = at(i + 1);
-        if (r.HitPoint(p) || r.HitPoint(next))
-            return true;
+public:
+    explicit TRectSidesCross(const TRealRect &r)
+        : fR(r), fLeft(std::min(r.Left, r.Right)), fRight(std::max(r.Left, r.Right)), fTop(std::min(r.Top, r.Bottom)),
+          fBottom(std::max(r.Top, r.Bottom)), fReach(std::max({std::fabs(r.Left), std::fabs(r.Right), std::fabs(r.Top), std::fabs(r.Bottom)}))
+    {
+    }
+
+    // The segment p-next (no end inside the rectangle) crosses one of its sides.
+    bool Crosses(const TRealPoint &p, const TRealPoint &next) const
+    {
+        const TRealRect &r = fR;
         // A segment clear of the rectangle by far more than the rounding of the crossing test
         // (a billionth of the coordinates) can neither hold a vertex in it nor cross a side.
-        const double margin =
-            1e-9 * (1 + std::max({reach, std::fabs(p.X), std::fabs(p.Y), std::fabs(next.X), std::fabs(next.Y)}));
-        if (std::max(p.X, next.X) < left - margin || std::min(p.X, next.X) > right + margin ||
-            std::max(p.Y, next.Y) < top - margin || std::min(p.Y, next.Y) > bottom + margin)
-            continue;
+        const double margin = 1e-9 * (1 + std::max({fReach, std::fabs(p.X), std::fabs(p.Y), std::fabs(next.X), std::fabs(next.Y)}));
+        if (std::max(p.X, next.X) < fLeft - margin || std::min(p.X, next.X) > fRight + margin || std::max(p.Y, next.Y) < fTop - margin ||
+            std::min(p.Y, next.Y) > fBottom + margin)
+            return false;
         // The corners clearly on one side of the segment's line (by far more than the rounding of
         // the crossing test, whose differences are the same): no side crosses it.
         const double dx = next.X - p.X, dy = next.Y - p.Y;
@@ -43,11 +35,37 @@ bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
         const auto across = [&](double x, double y) { return dy * (x - p.X) - (y - p.Y) * dx; };
         const double s0 = across(r.Left, r.Top), s1 = across(r.Right, r.Top), s2 = across(r.Right, r.Bottom), s3 = across(r.Left, r.Bottom);
         if ((s0 > tol && s1 > tol && s2 > tol && s3 > tol) || (s0 < -tol && s1 < -tol && s2 < -tol && s3 < -tol))
-            continue;
+            return false;
+        const TRealPoint tl{r.Left, r.Top}, tr{r.Right, r.Top}, br{r.Right, r.Bottom}, bl{r.Left, r.Bottom};
         const TRealLine seg{p, next};
-        for (const TRealLine &side : sides)
+        TRealPoint cross;
+        for (const TRealLine &side : {TRealLine{tl, tr}, TRealLine{tr, br}, TRealLine{br, bl}, TRealLine{bl, tl}})
             if (seg.CrossLine(side, cross))
                 return true;
+        return false;
+    }
+
+private:
+    const TRealRect &fR;
+    double fLeft, fRight, fTop, fBottom, fReach;
+};
+
+// The polyline of count points At(i) touches r: a vertex inside (bounds included) or a segment
+// crossing a side.
+template <class At>
+bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
+{
+    if (count == 0)
+        return false;
+    if (count == 1)
+        return r.HitPoint(at(0));
+    const TRectSidesCross sides(r);
+    TRealPoint next = at(0);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const TRealPoint p = next;
+        next = at(i + 1);
+        if (r.HitPoint(p) || r.HitPoint(next) || sides.Crosses(p, next))
+            return true;
     }
     return false;
 }

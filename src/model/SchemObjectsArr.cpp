@@ -714,13 +714,13 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         const size_t words = (boxes.size() + 63) / 64;
         ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
             // Most entries hold an end of a segment (a pole at a vertex): found without the
-            // whole test.
+            // crossing test of the box's sides (a lone vertex is only an end).
             const TRealRect &r = e.Box;
             const auto holds = [&r](const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
             for (size_t w = 0; w < words; ++w)
                 for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
                     const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if ((holds(sg.a) | holds(sg.b)) || RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
+                    if ((holds(sg.a) | holds(sg.b)) || (sg.count == 2 && TRectSidesCross(r).Crosses(sg.a, sg.b))) {
                         ids.push_back(e.Key);
                         return;
                     }
@@ -733,7 +733,17 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             if (o && o->Intersect(_Obj))
                 ids.push_back(o->Id());
     }
-    std::sort(ids.begin(), ids.end());
+    // Few as a rule: sorted in place by insertion.
+    if (ids.size() > 32)
+        std::sort(ids.begin(), ids.end());
+    else
+        for (size_t i = 1; i < ids.size(); ++i) {
+            const int v = ids[i];
+            size_t j = i;
+            for (; j > 0 && ids[j - 1] > v; --j)
+                ids[j] = ids[j - 1];
+            ids[j] = v;
+        }
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     // The list written once, without a string a number, into a buffer kept between calls.
     thread_local std::string text;
