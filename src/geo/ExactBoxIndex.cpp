@@ -1,6 +1,7 @@
 #include "geo/ExactBoxIndex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -112,6 +113,15 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         }
         fFirst.push_back(std::uint32_t(fPoints.size()));
     }
+    // Whether an entry's exact box lies within one of its rounded box: finite and far within the
+    // range of whole boxes, where the rounding is to the nearest.
+    std::vector<std::uint8_t> close(n);
+    std::vector<unsigned> common(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TRealRect &b = fEntries[i].Box;
+        close[i] = std::fabs(b.Left) < 1e9 && std::fabs(b.Right) < 1e9 && std::fabs(b.Top) < 1e9 && std::fabs(b.Bottom) < 1e9;
+        common[i] = fEntries[i].Flags;
+    }
     // Each level by column, its groups padded to kFan.
     const auto add = [this](const std::vector<TMBR> &boxes) {
         TLevel l;
@@ -142,6 +152,16 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
             up[g] = b;
         }
         add(up);
+        // Each node's closeness and common flags from its children's.
+        TLevel &l = fLevels.back();
+        l.Close.assign(up.size(), 1);
+        l.Common.assign(up.size(), ~0u);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            l.Close[i / kFan] &= close[i];
+            l.Common[i / kFan] &= common[i];
+        }
+        close = l.Close;
+        common = l.Common;
         below = std::move(up);
     }
 }

@@ -56,6 +56,20 @@ public:
         if (!fLevels.empty())
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
+    // What Judge tells of a node's entries.
+    enum class TVerdict { All, None, Open };
+    // Calls Take(entry, rounded box, whole) for the entries ForEachInArea gives, but puts each
+    // node Area meets, whose entries' exact boxes are all finite and within one of their rounded
+    // boxes, first to Judge(the node's rounded box widened by one, the flags all its entries
+    // have): None leaves its entries out, All gives those meeting Area with whole set and
+    // judges nothing below, Open walks on. Entries reached below an open node come with whole
+    // unset.
+    template <class TJudge, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TTake &&Take) const
+    {
+        if (!fLevels.empty())
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, Take);
+    }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
     // kFewAreas areas are compared with each node and entry Area meets (a node meeting none is
@@ -113,10 +127,14 @@ private:
         return true;
     }
 
-    // A level's boxes by column, each group of kFan (a node's children) padded to kFan.
+    // A level's boxes by column, each group of kFan (a node's children) padded to kFan. Above
+    // the entries also by node: whether the exact boxes below all lie within one of their rounded
+    // boxes, and the flags all the entries below have.
     struct TLevel
     {
         std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
+        std::vector<std::uint8_t> Close;
+        std::vector<unsigned> Common;
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
@@ -241,6 +259,32 @@ private:
                 Take(fEntries[i], level.Box(i));
             else
                 Visit(Level - 1, i, Q, Take);
+        }
+    }
+
+    template <class TJudge, class TTake>
+    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TTake &Take) const
+    {
+        const TLevel &level = fLevels[std::size_t(Level)];
+        const std::size_t from = Group * kFan;
+        for (unsigned hits = MeetsGroup(level, from, Q); hits; hits &= hits - 1) {
+            const std::size_t i = from + std::size_t(std::countr_zero(hits));
+            if (Level == 0) {
+                Take(fEntries[i], level.Box(i), false);
+                continue;
+            }
+            TVerdict verdict = TVerdict::Open;
+            if (level.Close[i]) {
+                const TMBR b = level.Box(i);
+                verdict = Judge(TRealRect{double(b.Left.X) - 1, double(b.Right.X) + 1, double(b.Left.Y) - 1, double(b.Right.Y) + 1},
+                                level.Common[i]);
+            }
+            if (verdict == TVerdict::Open) {
+                VisitJudged(Level - 1, i, Q, Judge, Take);
+            } else if (verdict == TVerdict::All) {
+                const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, true); };
+                Visit(Level - 1, i, Q, whole);
+            }
         }
     }
 

@@ -150,3 +150,110 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
     EXPECT_EQ(seen, 700);
     bare.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) { EXPECT_TRUE(bare.PointsOf(e).empty()); });
 }
+
+// A judged walk takes a node's entries whole or leaves them out only as their exact boxes allow:
+// the judge takes a node whole when its box lies in a region and all its entries are flagged,
+// leaves it out when its box misses the region. Entries of boxes without area on and just beyond
+// the region's sides (within the rounding of the whole boxes), and entries whose boxes are no
+// numbers, infinite or beyond the range of whole boxes, come like the others: never whole when
+// their exact boxes stick out of the region, always when they meet it.
+TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct TCase
+    {
+        const char *name;
+        TRealRect region;
+        bool allFlagged;
+        // Boxes beyond the range of whole boxes too (they spoil the packing's order).
+        bool far;
+    };
+    const TCase cases[] = {
+        {"a region of whole numbers, all flagged", {-300, 400, -250, 350}, true, false},
+        {"a region of halves and tenths, all flagged", {-300.5, 400.1, -250.4, 350.5}, true, false},
+        {"some flagged, boxes far out", {-600.3, 700.2, -500.1, 650.45}, false, true},
+        {"a thin region, boxes far out", {-10.2, 10.3, -900, 900}, true, true},
+    };
+    QRandomGenerator rnd(20261219);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TExactBoxEntry> entries = ExactEntriesOf(4000, rnd);
+        const TRealRect &r = c.region;
+        // Points and level segments on each side and a rounding's width beyond it.
+        for (double d : {0.0, 0.3, -0.3, 0.45, -0.45, 0.5, -0.5}) {
+            for (double t = 0; t < 1; t += 0.05) {
+                const double x = r.Left + t * (r.Right - r.Left), y = r.Top + t * (r.Bottom - r.Top);
+                entries.push_back({{r.Left + d, r.Left + d, y, y}, nullptr, 0, 0});
+                entries.push_back({{r.Right + d, r.Right + d, y, y + 3}, nullptr, 0, 0});
+                entries.push_back({{x, x + 2, r.Top + d, r.Top + d}, nullptr, 0, 0});
+                entries.push_back({{x, x, r.Bottom + d, r.Bottom + d}, nullptr, 0, 0});
+            }
+        }
+        // Boxes whose rounded boxes say nothing of them: no numbers (rounded to 0, among the
+        // others), infinite or far out.
+        const TRealRect odd[] = {{nan, 3, 2, 4}, {1, 2, nan, nan}, {nan, nan, nan, nan}, {-inf, 5, 3, 7},
+                                 {2, inf, 1, 1}, {3e9, 3e9 + 1, 5, 6}, {1e300, -1e300, 0, 1}, {-5, 5, -2e10, 2e10}};
+        for (int k = 0; k < 24; ++k)
+            if (k % 8 < 3 || c.far)
+                entries.push_back({odd[k % 8], nullptr, 0, 0});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].Key = int(i);
+            entries[i].Obj = reinterpret_cast<void *>(std::uintptr_t(i + 1) * 16);
+            entries[i].Flags = c.allFlagged || i % 5 ? 1u : 0u;
+        }
+        TExactBoxIndex index;
+        index.Build(entries);
+        const auto within = [&r](const TRealRect &b) {
+            return std::min(b.Left, b.Right) >= r.Left && std::max(b.Left, b.Right) <= r.Right && std::min(b.Top, b.Bottom) >= r.Top
+                && std::max(b.Top, b.Bottom) <= r.Bottom;
+        };
+        const auto misses = [&r](const TRealRect &b) {
+            return std::max(b.Left, b.Right) < r.Left || std::min(b.Left, b.Right) > r.Right || std::max(b.Top, b.Bottom) < r.Top
+                || std::min(b.Top, b.Bottom) > r.Bottom;
+        };
+        const auto plain = [](const TRealRect &b) {
+            return std::fabs(b.Left) < 1e6 && std::fabs(b.Right) < 1e6 && std::fabs(b.Top) < 1e6 && std::fabs(b.Bottom) < 1e6;
+        };
+        for (int q = 0; q < 60; ++q) {
+            const int x = int(rnd.bounded(1400)) - 700, y = int(rnd.bounded(1400)) - 700;
+            const TMBR area = q == 0 ? TMBR{{-1000, -1000}, {1000, 1000}} : TMBR{{x, y}, {x + int(rnd.bounded(700)), y + int(rnd.bounded(700))}};
+            int whole = 0, left = 0;
+            std::vector<int> seen(entries.size());
+            const auto judge = [&](const TRealRect &Box, unsigned Flags) {
+                if (within(Box) && (Flags & 1))
+                    return TExactBoxIndex::TVerdict::All;
+                return misses(Box) ? TExactBoxIndex::TVerdict::None : TExactBoxIndex::TVerdict::Open;
+            };
+            index.ForEachJudged(area, judge, [&](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) {
+                EXPECT_EQ(rounded, MakeMBR(e.Box));
+                ++seen[size_t(e.Key)];
+                if (Whole) {
+                    ++whole;
+                    EXPECT_TRUE(within(e.Box) && (e.Flags & 1)) << e.Key;
+                }
+                if (!plain(e.Box))
+                    EXPECT_FALSE(Whole) << e.Key;
+            });
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const TExactBoxEntry &e = entries[i];
+                const TMBR m = MakeMBR(e.Box);
+                const bool meets = m.Right.X >= area.Left.X && m.Left.X <= area.Right.X && m.Right.Y >= area.Left.Y && m.Left.Y <= area.Right.Y;
+                if (!meets) {
+                    EXPECT_EQ(seen[i], 0) << i;
+                    continue;
+                }
+                EXPECT_LE(seen[i], 1) << i;
+                if (!seen[i]) {
+                    ++left;
+                    EXPECT_TRUE(plain(e.Box) && misses(e.Box)) << i;
+                }
+            }
+            // The whole area: nodes are decided both ways.
+            if (q == 0) {
+                EXPECT_GT(left, 100);
+                if (c.allFlagged && r.Right - r.Left > 100)
+                    EXPECT_GT(whole, 100);
+            }
+        }
+    }
+}

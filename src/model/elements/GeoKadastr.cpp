@@ -170,10 +170,28 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     };
     const void *self = static_cast<const TSchemObject *>(this);
     const TExactBoxIndex &index = Outlines.ExactIndex(true);
-    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &) {
+    // The cells answer for a node of the index at once when its box (widened by the rounding
+    // of its elements' boxes) lies inside or outside: as they answer for each element's box.
+    constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
+    const auto judge = [&plot](const TRealRect &Box, unsigned Flags) {
+        switch (plot.Classify(Box)) {
+        case TFigureCells::TAnswer::Inside:
+            return (Flags & kFilled) == kFilled ? TExactBoxIndex::TVerdict::All : TExactBoxIndex::TVerdict::Open;
+        case TFigureCells::TAnswer::Outside:
+            return TExactBoxIndex::TVerdict::None;
+        case TFigureCells::TAnswer::Unknown:
+            break;
+        }
+        return TExactBoxIndex::TVerdict::Open;
+    };
+    index.ForEachJudged(MakeMBR(fRect), judge, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, bool Whole) {
         if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
             return;
         auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
+        if (Whole) {
+            hold(e.Key, outline);
+            return;
+        }
         switch (plot.Classify(e.Box)) {
         case TFigureCells::TAnswer::Outside:
             return;

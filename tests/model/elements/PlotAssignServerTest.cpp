@@ -2,7 +2,7 @@
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
 // concave ones and one with a hole, before and after consumers move, change their id (two to one
 // id), go or change their active figure, put a vertex on or beside a plot's side or corner or
-// shrink to a point or a segment, and after the plots themselves change.
+// shrink to a point or a segment, get a vertex far out, and after the plots themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -164,6 +164,9 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
             {{{side.X - 2, side.Y}, {side.X + 2, side.Y}}},
             {{{side.X, side.Y - 2}, {side.X, side.Y + 2}}},
             {{{side.X + 1, side.Y - 2}, {side.X + 1, side.Y + 2}}},
+            // Inside the plot with a vertex far beyond the range of whole boxes.
+            {{inside, {inside.X + 3e9, inside.Y + 3e9}}},
+            {{{inside.X - 1e12, inside.Y}, inside}},
         };
         for (const std::vector<TRealPointsArr> &shape : shapes) {
             auto *c = dynamic_cast<TPolyPixObject *>(consumers->Elements(int(rnd.bounded(consumers->Count()))));
