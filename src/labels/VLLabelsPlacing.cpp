@@ -1014,21 +1014,34 @@ template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R,
 template <class F, class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const *First, size_t Count, F &&f, G &&g)
 {
     const std::uint32_t i = std::uint32_t(First[0]->owner->slot);
-    for (std::uint32_t k = fNearAt[i]; k < fNearAt[i + 1]; ++k) {
-        const TNear e = fNear[k];
-        const unsigned live = fMask[e.j];
-        unsigned any = 0;
-        for (size_t c = 0; c < Count; ++c)
-            any |= e.m >> (5 * First[c]->number) & live & 31u;
-        if (!any)
-            continue;
-        g(e.j);
-        for (size_t c = 0; c < Count; ++c)
-            for (unsigned m = e.m >> (5 * First[c]->number) & live & 31u; m; m &= m - 1)
-                f(e.j * 5 + unsigned(std::countr_zero(m)), Id(First[c]));
-        if (fSweeping)
-            MarkCountsMoved(fBySlot[e.j]);
-        fMovedOutside |= !fSweeping;
+    std::uint32_t rows = 0;
+    for (size_t c = 0; c < Count; ++c)
+        rows |= 31u << (5 * First[c]->number);
+    // A part of the list at a time: the entries whose pairs meet a live candidate are picked
+    // first without a branch on each (most neighbours take part, with no pattern), then taken.
+    constexpr std::uint32_t kPart = 256;
+    std::uint32_t picked[kPart];
+    const TNear *near = fNear.data();
+    const std::uint8_t *mask = fMask.data();
+    for (std::uint32_t from = fNearAt[i], end = fNearAt[i + 1]; from < end; from += kPart) {
+        const std::uint32_t to = std::min(end, from + kPart);
+        std::uint32_t n = 0;
+        for (std::uint32_t k = from; k < to; ++k) {
+            const TNear e = near[k];
+            picked[n] = k;
+            n += (e.m & rows & kPairSpread.cols[mask[e.j]]) != 0;
+        }
+        for (std::uint32_t h = 0; h < n; ++h) {
+            const TNear e = near[picked[h]];
+            const unsigned live = mask[e.j];
+            g(e.j);
+            for (size_t c = 0; c < Count; ++c)
+                for (unsigned m = e.m >> (5 * First[c]->number) & live & 31u; m; m &= m - 1)
+                    f(e.j * 5 + unsigned(std::countr_zero(m)), Id(First[c]));
+            if (fSweeping)
+                MarkCountsMoved(fBySlot[e.j]);
+            fMovedOutside |= !fSweeping;
+        }
     }
 }
 

@@ -376,6 +376,17 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
     }
 }
 
+TEST(LabelsPlacing, KeptPairsOfCrowdedPointsPlaceLikeThePlainPlacement)
+{
+    // Every label beside all 279 others: a withdrawal walks its point's kept pairs a part at a
+    // time.
+    QRandomGenerator rnd(17);
+    TItems items;
+    for (int i = 0; i < 280; ++i)
+        items.push_back({500 + rnd.bounded(26.0), 500 + rnd.bounded(26.0), 30 * (0.5 + rnd.bounded(1.0)), 12});
+    EXPECT_GT(ExpectPlainPlacement(items, -1, 0, SIZE_MAX), 70u);
+}
+
 TEST(LabelsPlacing, WithdrawalsKeptAsideInBatchesPlaceLikeThePlainPlacement)
 {
     // Counts read as the stored ones less the waiting withdrawals, suspects near firing a rule,
