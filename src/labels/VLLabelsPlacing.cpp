@@ -1011,7 +1011,7 @@ template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R,
     });
 }
 
-template <class F, class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const *First, size_t Count, F &&f, G &&g)
+template <class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const *First, size_t Count, G &&g)
 {
     const std::uint32_t i = std::uint32_t(First[0]->owner->slot);
     std::uint32_t rows = 0;
@@ -1035,9 +1035,20 @@ template <class F, class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandida
             const TNear e = near[picked[h]];
             const unsigned live = mask[e.j];
             g(e.j);
-            for (size_t c = 0; c < Count; ++c)
-                for (unsigned m = e.m >> (5 * First[c]->number) & live & 31u; m; m &= m - 1)
-                    f(e.j * 5 + unsigned(std::countr_zero(m)), Id(First[c]));
+            // The point's five counts each take 0 or 1, without a branch on which.
+            TLiveConflicts *lj = fLive.data() + size_t(e.j) * 5;
+            unsigned low = fLow[e.j];
+            for (size_t c = 0; c < Count; ++c) {
+                const unsigned bits = e.m >> (5 * First[c]->number) & live & 31u;
+                const std::uint32_t iw = Id(First[c]);
+                for (unsigned b = 0; b < 5; ++b) {
+                    const std::uint32_t t = bits >> b & 1u;
+                    lj[b].count -= t;
+                    lj[b].ids ^= iw & (0u - t);
+                    low += t & unsigned(lj[b].count == 1);
+                }
+            }
+            fLow[e.j] = std::uint8_t(low);
             if (fSweeping)
                 MarkCountsMoved(fBySlot[e.j]);
             fMovedOutside |= !fSweeping;
@@ -1073,12 +1084,8 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         if (fBatching && !fSweeping)
             fWaiting.push_back({r, Id(First[k]), std::uint32_t(P->slot)});
     }
-    const auto take = [&](std::uint32_t ib, std::uint32_t iw) {
-        fLow[ib / 5] += --fLive[ib].count == 1;
-        fLive[ib].ids ^= iw;
-    };
     if (fKeptPairs && !(fBatching && !fSweeping))
-        KeptOverlaps(First, Count, take, [](std::uint32_t) {});
+        KeptOverlaps(First, Count, [](std::uint32_t) {});
     else if (!(fBatching && !fSweeping))
         LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
             bool moved = false;
@@ -1201,7 +1208,7 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     if (fBatching && !fSweeping)
         fWaiting.push_back({wr, iw, std::uint32_t(i)});
     else if (fKeptPairs)
-        KeptOverlaps(&w, 1, take, owner);
+        KeptOverlaps(&w, 1, owner);
     else
         LiveOverlaps(wr, i, [&](std::uint32_t id) { return take(id, iw); }, owner);
     if (!fBatching || fSweeping)

@@ -164,9 +164,9 @@ private:
     // The initial counts with the pairs of points whose candidates overlap kept (fNear), when the
     // overlapping candidate pairs are at most Most; false, keeping none, else.
     bool CountByPairs(size_t Most);
-    // Calls F(id, w) for each live candidate of another point overlapping a listed candidate w
-    // (ids) of one point, from the kept pairs, after G(slot) of its point; as LiveOverlaps.
-    template <class F, class G> void KeptOverlaps(const TLabelCandidat *const *First, size_t Count, F &&f, G &&g);
+    // Takes the listed candidates of one point out of the counts of the live candidates of other
+    // points they overlap, from the kept pairs, calling G(slot) of each such point first.
+    template <class G> void KeptOverlaps(const TLabelCandidat *const *First, size_t Count, G &&g);
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
     // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R,
