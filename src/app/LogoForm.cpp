@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 QPointer<TLogoForm> LogoForm;
 
@@ -59,8 +60,11 @@ TLogoForm::TLogoForm(QWidget *owner)
     minimizeBtn->setStyleSheet(QStringLiteral("color: white;"));
     minimizeBtn->setGeometry(width() - 26, 2, 24, 20);
     connect(minimizeBtn, &QToolButton::clicked, this, [this] { minimizeBtnClick(); });
-    fPercentDue.setSingleShot(true);
-    connect(&fPercentDue, &QTimer::timeout, ProcLabel, qOverload<>(&QWidget::update));
+    fPaintDue.setSingleShot(true);
+    connect(&fPaintDue, &QTimer::timeout, this, [this] {
+        update(fDue);
+        fDue = QRegion();
+    });
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -79,10 +83,47 @@ void TLogoForm::paintEvent(QPaintEvent *)
 
 void TLogoForm::Step(const QString &text)
 {
-    PacketLab->clear();
-    ProcLabel->clear();
-    Label1->setText(text);
-    repaint();
+    SetHeld(PacketLab, QString());
+    SetHeld(ProcLabel, QString());
+    SetHeld(Label1, text);
+    if (Changed(rect()))
+        PaintDue();
+}
+
+void TLogoForm::SetLine(QLabel *Line, const QString &Text)
+{
+    SetHeld(Line, Text);
+    if (Changed(Line->geometry()))
+        PaintDue();
+}
+
+// The text changed without asking for a paint of its own.
+void TLogoForm::SetHeld(QLabel *Line, const QString &Text)
+{
+    const bool held = Line->testAttribute(Qt::WA_UpdatesDisabled);
+    Line->setAttribute(Qt::WA_UpdatesDisabled, true);
+    Line->setText(Text);
+    Line->setAttribute(Qt::WA_UpdatesDisabled, held);
+}
+
+// Part is to be painted; true when it is time to paint at once.
+bool TLogoForm::Changed(const QRect &Part)
+{
+    fDue += Part;
+    if (fPainted.isValid() && fPainted.elapsed() < kPaintMs) {
+        if (!fPaintDue.isActive())
+            fPaintDue.start(int(std::max<qint64>(0, kPaintMs - fPainted.elapsed())));
+        return false;
+    }
+    return true;
+}
+
+void TLogoForm::PaintDue()
+{
+    fPaintDue.stop();
+    const QRegion due = std::exchange(fDue, QRegion());
+    repaint(due);
+    fPainted.start();
 }
 
 void TLogoForm::showEvent(QShowEvent *event)
@@ -129,21 +170,10 @@ void TLogoForm::ShowPercent(const QString &Text)
         }, Qt::QueuedConnection);
         return;
     }
-    // Painted at once no oftener than the eye follows: a paint per percent cost more than the
-    // rows it counts. In between the text changes without asking for a paint (the loads let
-    // events run after each percent); a later one, the next step or the timer paints it.
-    if (fPainted.isValid() && fPainted.elapsed() < kPercentPaintMs) {
-        const bool held = ProcLabel->testAttribute(Qt::WA_UpdatesDisabled);
-        ProcLabel->setAttribute(Qt::WA_UpdatesDisabled, true);
-        ProcLabel->setText(Text);
-        ProcLabel->setAttribute(Qt::WA_UpdatesDisabled, held);
-        if (!fPercentDue.isActive())
-            fPercentDue.start(int(std::max<qint64>(0, kPercentPaintMs - fPainted.elapsed())));
+    // In between the loads let events run after each percent painted at once.
+    SetHeld(ProcLabel, Text);
+    if (!Changed(ProcLabel->geometry()))
         return;
-    }
-    fPercentDue.stop();
-    ProcLabel->setText(Text);
-    ProcLabel->repaint();
+    PaintDue();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    fPainted.start();
 }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRecursiveMutex>
+#include <QRegion>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -19,15 +20,17 @@ public:
     QLabel *ProcLabel;  // percentage
     QLabel *PacketLab;  // packet text
 
-    // A loading step: clears the percentage and the packet line, shows the text, repaints.
+    // A loading step: clears the percentage and the packet line, shows the text.
     void Step(const QString &text);
+    // Line (the step or the packet line) shows Text.
+    void SetLine(QLabel *Line, const QString &Text);
     // Progress over _ElemsCount steps from 0%; no steps: no progress is shown.
     void Init(int _ElemsCount);
     // One step: the percentage grows by a step's share and the label changes once more than one
     // point has gathered since it last changed. Any thread may call it; the label is changed on
     // the main thread.
     void UpdateProgress();
-    // The percentage text, painted at once no oftener than every kPercentPaintMs.
+    // The percentage text.
     void ShowPercent(const QString &Text);
     double Proc = 0;      // percentage reached
     double ProcDelta = 0; // percentage of one step
@@ -43,10 +46,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The lines are painted at once no oftener than every kPaintMs: a paint per packet, step or
+    // percent cost more than what it shows. A change in between is painted with the next one
+    // painted at once, or by the timer when events run.
+    void SetHeld(QLabel *Line, const QString &Text);
+    bool Changed(const QRect &Part);
+    void PaintDue();
     QRecursiveMutex fLock;
-    static constexpr int kPercentPaintMs = 40;
-    QElapsedTimer fPainted;   // since the percentage was last painted at once
-    QTimer fPercentDue;       // paints a percentage changed in between
+    static constexpr int kPaintMs = 40;
+    QElapsedTimer fPainted;   // since the window was last painted at once
+    QTimer fPaintDue;         // paints the changes made in between
+    QRegion fDue;             // the parts changed and not painted yet
 };
 
 extern QPointer<TLogoForm> LogoForm;

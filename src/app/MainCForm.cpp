@@ -958,18 +958,15 @@ void TMainCForm::FormCreate()
         return true;
     };
     LoadingWindowLinks.Release = [] { ReleaseLogoForm(); };
-    // The changed line alone is painted at once (the window's own picture and buttons stay).
+    // The changed line alone is painted (the window's own picture and buttons stay), at once no
+    // oftener than the loading window allows.
     auto label = [](QLabel *TLogoForm::*which) {
         return [which](const QString &text) {
-            if (LogoForm) {
-                QLabel *line = LogoForm->*which;
-                line->setText(text);
-                line->repaint();
-            }
+            if (LogoForm)
+                LogoForm->SetLine(LogoForm->*which, text);
         };
     };
     LoadingWindowLinks.SetStage = label(&TLogoForm::Label1);
-    // the percentage painted at once no oftener than the loading window allows
     LoadingWindowLinks.SetPercent = [](const QString &text) {
         if (LogoForm)
             LogoForm->ShowPercent(text);

@@ -1,10 +1,13 @@
 // The loading window: the percentage changes once more than a point has gathered, steps from
-// several threads add up, no steps show no progress.
+// several threads add up, no steps show no progress, every changed line gets painted.
 #include "app/LogoForm.h"
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QThread>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 
 TEST(LogoForm, AQuarterPointStepChangesTheLabelOnEveryFifthStep)
 {
@@ -75,4 +78,47 @@ TEST(LogoForm, MinimisingLeavesTheSteps)
     EXPECT_EQ(f.ProcLabel->text(), QStringLiteral("50%"));
     for (const char *name : {"PaspIm", "OtopRIm", "OtopNIm", "IstIm", "GVSIm", "HVSIm", "PoteriIm", "DrainIm"})
         EXPECT_NE(f.findChild<QLabel *>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// A change painted at once or, within the paint interval of the one before, once events run:
+// either way the window paints the changed part and shows the new texts.
+TEST(LogoForm, EveryChangeIsPaintedOnceEventsRun)
+{
+    TLogoForm f;
+    struct TPaints : QObject
+    {
+        QRegion Painted;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                Painted += static_cast<QPaintEvent *>(Event)->region();
+            return false;
+        }
+    } paints;
+    f.installEventFilter(&paints);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QCoreApplication::processEvents();
+    const struct
+    {
+        const char *What;
+        std::function<void()> Change;
+        QLabel *Line;  // null: the whole window
+        QString Step, Percent, Packet;
+    } changes[] = {
+        {"step", [&f] { f.Step(QStringLiteral("Загрузка - Слои...")); }, nullptr, "Загрузка - Слои...", "", ""},
+        {"packet", [&f] { f.SetLine(f.PacketLab, QStringLiteral("Пакет: 2")); }, f.PacketLab, "Загрузка - Слои...", "", "Пакет: 2"},
+        {"percent", [&f] { f.ShowPercent(QStringLiteral("7%")); }, f.ProcLabel, "Загрузка - Слои...", "7%", "Пакет: 2"},
+        {"stage", [&f] { f.SetLine(f.Label1, QStringLiteral("Загрузка - Закладки...")); }, f.Label1, "Загрузка - Закладки...", "7%", "Пакет: 2"},
+        {"next step", [&f] { f.Step(QStringLiteral("Загрузка - Типы сетей...")); }, nullptr, "Загрузка - Типы сетей...", "", ""},
+    };
+    for (const auto &c : changes) {
+        paints.Painted = QRegion();
+        c.Change();
+        EXPECT_EQ(f.Label1->text(), c.Step) << c.What;
+        EXPECT_EQ(f.ProcLabel->text(), c.Percent) << c.What;
+        EXPECT_EQ(f.PacketLab->text(), c.Packet) << c.What;
+        const QRegion part = c.Line ? QRegion(c.Line->geometry()) : QRegion(f.rect());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (part - paints.Painted).isEmpty(); })) << c.What;
+    }
 }
