@@ -144,7 +144,27 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         return TAnswer::Unknown;
     const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
     const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
+#if defined(__SSE2__)
+    // Both corners' cells by CellOf's arithmetic.
+    const __m128d origin = _mm_set_pd(fY0, fX0), per = _mm_set_pd(fPerH, fPerW), last = _mm_set1_pd(double(fCells - 1));
+    const __m128i low = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_set_pd(y0, x0), origin), per), _mm_setzero_pd()), last));
+    const __m128i high = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_set_pd(y1, x1), origin), per), _mm_setzero_pd()), last));
+    const int c0 = _mm_cvtsi128_si32(low), r0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(low, 1));
+    const int c1 = _mm_cvtsi128_si32(high), r1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(high, 1));
+    // Most boxes: sixteen cells of one row, a run short enough.
+    if (c1 - c0 < 16 && r1 - r0 < kLongest) {
+        const int h = r1 - r0 + 1;
+        const unsigned want = (1u << (c1 - c0 + 1)) - 1;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(fRun.data() + size_t(r0) * size_t(fCells) + size_t(c0)));
+        if ((unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(h - 1))))) & want) == want)
+            return TAnswer::Inside;
+        if ((unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(char(1 - h))))) & want) == want)
+            return TAnswer::Outside;
+        return TAnswer::Unknown;
+    }
+#else
     const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
+#endif
     // The cells under the box: inside when each of its lowest row starts a run of inside cells
     // up to its top row, outside alike, sixteen at a time; a box taller than the longest run
     // taken in slices.

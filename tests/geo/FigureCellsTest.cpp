@@ -217,6 +217,12 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
                 const double bw = (k % 3 ? 0.3 : 0.05) * w * rnd.generateDouble(), bh = (k % 5 ? 0.3 : 1.2) * h * rnd.generateDouble();
                 boxes.push_back({bx, bx + bw, by, by + bh});
             }
+            // Boxes of fifteen to eighteen cells' width, about as many as one load of a row takes.
+            for (int k = 0; k < 100; ++k) {
+                const double bx = x0 - 0.1 * w + 1.2 * w * rnd.generateDouble(), by = y0 - 0.1 * h + 1.2 * h * rnd.generateDouble();
+                const double bw = (15 + 3 * rnd.generateDouble()) * w / cells, bh = 0.2 * h * rnd.generateDouble();
+                boxes.push_back({bx, bx + bw, by, by + bh});
+            }
             // Along the sides, boxes astride them.
             for (const TRealPointsArr &f : c.figures)
                 for (size_t i = 0; i < f.size(); ++i) {

@@ -192,6 +192,9 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             hold(e.Key, outline);
             return;
         }
+        // The vertices are asked for from memory while the cells answer the box.
+        const std::span<const TRealPoint> at = index.PointsOf(e);
+        __builtin_prefetch(at.data());
         switch (plot.Classify(e.Box)) {
         case TFigureCells::TAnswer::Outside:
             return;
@@ -205,7 +208,6 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             break;
         }
         // The position, then the active figure's vertices.
-        const std::span<const TRealPoint> at = index.PointsOf(e);
         if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
             hold(e.Key, outline);
     });
