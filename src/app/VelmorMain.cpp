@@ -118,14 +118,15 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
-    InstallClientUnits();
-    const TObjectModelScope objectModel;
-    InstallObjectWindows();
-    StartupMark("units installed");
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
     StartOptions.screenshot = parser.value(shotOpt);
+    BeginLoginAhead();
+    InstallClientUnits();
+    const TObjectModelScope objectModel;
+    InstallObjectWindows();
+    StartupMark("units installed");
     // An unattended run (a picture, then quit) has nobody to press OK: its messages go to the
     // standard error, and the exit code tells how the start went.
     if (!StartOptions.screenshot.isEmpty())

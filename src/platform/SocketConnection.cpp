@@ -75,13 +75,15 @@ public:
     TSocketTransport(std::shared_ptr<TConnectionShared> shared, TSocketConnection *owner)
         : fShared(std::move(shared)), fOwner(owner) {}
 
-    void ConnectTo(const QString &host, quint16 port)
+    // The greeting leaves as soon as the connection is made.
+    void ConnectTo(const QString &host, quint16 port, const QByteArray &greeting)
     {
         fSocket = new QTcpSocket(this);
         fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Unread data stays with the system, so that a paused reader holds the server back.
         fSocket->setReadBufferSize(kReadBuffer);
-        QObject::connect(fSocket, &QTcpSocket::connected, this, [this] {
+        QObject::connect(fSocket, &QTcpSocket::connected, this, [this, greeting] {
+            SendFrame(greeting);
             std::lock_guard lk(fShared->m);
             fShared->connected = true;
             fShared->lastTraffic.start();
@@ -260,10 +262,9 @@ bool TSocketConnection::Connected() const
     return fShared->connected && !fShared->closed;
 }
 
-void TSocketConnection::Open()
+void TSocketConnection::BeginOpen()
 {
-    // A connection that broke is opened anew.
-    if (Connected())
+    if (fBegun || Connected())
         return;
     Close();
     fShared = std::make_shared<TConnectionShared>();
@@ -271,10 +272,25 @@ void TSocketConnection::Open()
     fTransport->moveToThread(&fThread);
     QObject::connect(&fThread, &QThread::finished, fTransport, &QObject::deleteLater);
     fThread.start();
-    const QString host = Host;
-    const quint16 port = quint16(Port);
+    fBegunHost = Host;
+    fBegunPort = quint16(Port);
+    // Authentication: the password leaves this object with the greeting and is forgotten.
+    const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
+    fPassword.fill(QLatin1Char(' '));
+    fPassword.clear();
     TSocketTransport *t = fTransport;
-    QMetaObject::invokeMethod(fTransport, [t, host, port] { t->ConnectTo(host, port); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(fTransport, [t, host = fBegunHost, port = fBegunPort, hello] { t->ConnectTo(host, port, hello); },
+                              Qt::QueuedConnection);
+    fBegun = true;
+}
+
+void TSocketConnection::Open()
+{
+    // A connection that broke is opened anew.
+    if (Connected())
+        return;
+    BeginOpen();
+    fBegun = false;
     {
         std::unique_lock lk(fShared->m);
         const bool done = fShared->cv.wait_for(lk, std::chrono::milliseconds(ConnectTimeoutMs),
@@ -283,18 +299,13 @@ void TSocketConnection::Open()
             const QString why = done ? fShared->closeText : QStringLiteral("истекло время ожидания");
             lk.unlock();
             Close();
-            throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1:%2 (%3)").arg(host).arg(port).arg(why));
+            throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1:%2 (%3)").arg(fBegunHost).arg(fBegunPort).arg(why));
         }
     }
     fOpen = true;
-    // Authentication: the password leaves this object with the greeting and is forgotten.
-    const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
-    fPassword.fill(QLatin1Char(' '));
-    fPassword.clear();
     WelcomeMsg w;
     try {
         // A peer that accepts the connection but never greets back fails within the connect timeout.
-        Send(hello);
         const QByteArray reply = WaitReply(0, ConnectTimeoutMs);
         if (!Decode(reply, w))
             throw EConnectionError(QStringLiteral("Сервер ответил неверным приветствием"));
@@ -307,6 +318,7 @@ void TSocketConnection::Open()
 
 void TSocketConnection::Close()
 {
+    fBegun = false;
     fSentArgs.clear();
     if (fShared) {
         std::lock_guard lk(fShared->m);

@@ -57,6 +57,10 @@ public:
 
     // Connects and authenticates; raises EConnectionError when the server cannot be reached.
     void Open();
+    // The first half of Open, without a wait: the connection is made and the greeting sent on
+    // the transport's thread (the server checks the password meanwhile). Open then takes the
+    // answer, with the same faults.
+    void BeginOpen();
     void Close();
     bool Connected() const;
     void SetConnected(bool value) { value ? Open() : Close(); }
@@ -120,6 +124,9 @@ private:
     quint32 fLastId = 0;
     int fAuthCode = 0;
     bool fOpen = false;
+    bool fBegun = false;
+    QString fBegunHost;
+    quint16 fBegunPort = 0;
     bool fDraining = false;
     bool fDispatching = false;
     int fHeld = 0;
