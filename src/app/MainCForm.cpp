@@ -30,6 +30,7 @@
 #include "app/settings/ParamsForm.h"
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
+#include "shell/server/SysCoordLoader.h"
 #include "shell/settings/VLFonts.h"
 #include "shell/settings/VLSettings.h"
 #include "shell/update/FTPUpdate.h"
@@ -1283,7 +1284,11 @@ bool TMainCForm::FormShow()
     // The shown window lays out its ribbon before the loads fill its boxes: a box sized to its
     // contents keeps the width of its first show.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    CallHook(MainHooks.LoadLayers, LayersPanel);
+    {
+        // layers on the same coordinate system take one read of it
+        const TSysCoordReadOnce sysCoords;
+        CallHook(MainHooks.LoadLayers, LayersPanel);
+    }
     StartupMark("layers loaded");
     LoadingStep(QStringLiteral("Загрузка - Закладки..."));
     CallHook(MainHooks.LoadHotPoints, BookMarksPanel->Body);
