@@ -909,7 +909,8 @@ void BeginLoginAhead()
     DM->SConnection1.Port = conn.port;
     DM->SConnection1.SetCredentials(StartOptions.user, password);
     password.fill(QLatin1Char(' '));
-    DM->SConnection1.BeginOpen();
+    // the values FormCreate's Login sends: no user yet, the other outputs as they start
+    DM->BeginLogin(conn.dbName, 0, CurrRoleId, AllKontursAccess, DynamicLoad, BaseEditAllowed, PingInterval);
     LoginAhead = true;
 }
 

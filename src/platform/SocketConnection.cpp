@@ -75,9 +75,11 @@ public:
     TSocketTransport(std::shared_ptr<TConnectionShared> shared, TSocketConnection *owner)
         : fShared(std::move(shared)), fOwner(owner) {}
 
-    // The greeting leaves as soon as the connection is made.
-    void ConnectTo(const QString &host, quint16 port, const QByteArray &greeting)
+    // The greeting leaves as soon as the connection is made; `accepted` (frames of calls) as soon
+    // as the server accepts it.
+    void ConnectTo(const QString &host, quint16 port, const QByteArray &greeting, const QByteArrayList &accepted)
     {
+        fAccepted = accepted;
         fSocket = new QTcpSocket(this);
         fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Unread data stays with the system, so that a paused reader holds the server back.
@@ -192,6 +194,7 @@ private:
     {
         QByteArray payload;
         bool gotCallback = false;
+        bool sendAccepted = false;
         for (;;) {
             const auto r = fDecoder.Next(payload);
             if (r == FrameDecoder::Result::NeedMore)
@@ -210,6 +213,8 @@ private:
                 fShared->callbacks.push_back(std::move(payload));
                 gotCallback = true;
             } else if (type == quint8(MsgType::Welcome)) {
+                WelcomeMsg w;
+                sendAccepted = Decode(payload, w) && w.code == 1;
                 fShared->queuedBytes += payload.size();
                 fShared->replies[0].push_back(std::move(payload));
             } else if (PeekReply(payload, id, more)) {
@@ -228,6 +233,9 @@ private:
             }
             fShared->cv.notify_all();
         }
+        if (sendAccepted)
+            for (const QByteArray &call : std::exchange(fAccepted, {}))
+                SendFrame(call);
         if (gotCallback) {
             QPointer<TSocketConnection> owner(fOwner);
             QMetaObject::invokeMethod(fOwner, [owner] {
@@ -242,6 +250,7 @@ private:
     TSocketConnection *fOwner;
     QTcpSocket *fSocket = nullptr;
     FrameDecoder fDecoder;
+    QByteArrayList fAccepted;
 };
 
 TSocketConnection::TSocketConnection(QObject *parent) : QObject(parent) {}
@@ -262,10 +271,10 @@ bool TSocketConnection::Connected() const
     return fShared->connected && !fShared->closed;
 }
 
-void TSocketConnection::BeginOpen()
+std::vector<quint32> TSocketConnection::BeginOpen(const QVector<TCallArgs> &afterAccepted)
 {
     if (fBegun || Connected())
-        return;
+        return {};
     Close();
     fShared = std::make_shared<TConnectionShared>();
     fTransport = new TSocketTransport(fShared, this);
@@ -278,10 +287,19 @@ void TSocketConnection::BeginOpen()
     const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
     fPassword.fill(QLatin1Char(' '));
     fPassword.clear();
+    std::vector<quint32> ids;
+    QByteArrayList calls;
+    for (const TCallArgs &c : afterAccepted) {
+        ids.push_back(NextId());
+        fSentArgs[ids.back()] = c.second;
+        calls << Encode(CallMsg{ids.back(), c.first, c.second});
+    }
+    fAfterAccepted = ids;
     TSocketTransport *t = fTransport;
-    QMetaObject::invokeMethod(fTransport, [t, host = fBegunHost, port = fBegunPort, hello] { t->ConnectTo(host, port, hello); },
+    QMetaObject::invokeMethod(fTransport, [t, host = fBegunHost, port = fBegunPort, hello, calls] { t->ConnectTo(host, port, hello, calls); },
                               Qt::QueuedConnection);
     fBegun = true;
+    return ids;
 }
 
 void TSocketConnection::Open()
@@ -314,11 +332,16 @@ void TSocketConnection::Open()
         throw;
     }
     fAuthCode = w.code == 1 ? 1 : -1;
+    // Calls that were to follow a refused greeting were never sent.
+    for (const quint32 id : std::exchange(fAfterAccepted, {}))
+        if (fAuthCode != 1)
+            fSentArgs.erase(id);
 }
 
 void TSocketConnection::Close()
 {
     fBegun = false;
+    fAfterAccepted.clear();
     fSentArgs.clear();
     if (fShared) {
         std::lock_guard lk(fShared->m);

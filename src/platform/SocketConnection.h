@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // The server answered a call with a fault.
 class EServerError : public ETextError
@@ -59,8 +61,11 @@ public:
     void Open();
     // The first half of Open, without a wait: the connection is made and the greeting sent on
     // the transport's thread (the server checks the password meanwhile). Open then takes the
-    // answer, with the same faults.
-    void BeginOpen();
+    // answer, with the same faults. The calls `afterAccepted` leave as soon as the server accepts
+    // the greeting (none after a refusal): TakeCall takes their replies by the ids returned, in
+    // their order, once Open has found AuthCode 1.
+    using TCallArgs = std::pair<QString, QVariantList>;
+    std::vector<quint32> BeginOpen(const QVector<TCallArgs> &afterAccepted = {});
     void Close();
     bool Connected() const;
     void SetConnected(bool value) { value ? Open() : Close(); }
@@ -125,6 +130,7 @@ private:
     int fAuthCode = 0;
     bool fOpen = false;
     bool fBegun = false;
+    std::vector<quint32> fAfterAccepted;
     QString fBegunHost;
     quint16 fBegunPort = 0;
     bool fDraining = false;
