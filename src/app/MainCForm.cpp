@@ -30,6 +30,7 @@
 #include "app/settings/ParamsForm.h"
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
+#include "shell/server/SysCoordLoader.h"
 #include "shell/settings/VLFonts.h"
 #include "shell/settings/VLSettings.h"
 #include "shell/update/FTPUpdate.h"
@@ -86,6 +87,55 @@ QString ProgramDir()
 {
     return QCoreApplication::applicationDirPath();
 }
+
+// The server's address and the database from [Connection]; fault: the text of the first wrong
+// or missing one.
+struct TConnectionSettings
+{
+    QString host;
+    int port = 211;
+    QString dbName;
+    QString fault;
+};
+
+TConnectionSettings ReadConnectionSettings(const TIniFile &ini)
+{
+    TConnectionSettings c;
+    const QString section = QStringLiteral("Connection");
+    c.host = ini.ReadString(section, QStringLiteral("VLServerHost"), QString()).trimmed();
+    if (c.host.isEmpty()) {
+        c.fault = QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.");
+        return c;
+    }
+    // A port that is no port is named, not replaced by a default; a missing one is 211.
+    const QString portText = ini.ReadString(section, QStringLiteral("VLServerPort"), QString()).trimmed();
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        c.port = portText.toInt(&ok);
+        if (!ok || c.port < 1 || c.port > 65535) {
+            c.fault = QStringLiteral("Неверное значение параметра VLServerPort: \"%1\" (ожидается целое число от 1 до 65535).\n"
+                                     "Приложение будет закрыто.").arg(portText);
+            return c;
+        }
+    }
+    c.dbName = ini.ReadString(section, QStringLiteral("DB_Name"), QString());
+    if (c.dbName.trimmed().isEmpty())
+        c.fault = QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!");
+    return c;
+}
+
+// The first line of the password file, trimmed.
+bool ReadPasswordFile(const QString &path, QString &password)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    password = QString::fromUtf8(f.readLine()).trimmed();
+    return true;
+}
+
+// Set by BeginLoginAhead, taken by FormCreate.
+bool LoginAhead = false;
 
 const QString ExitQuestion = QStringLiteral("Выйти из \"Вельмор\"?");
 const QString NotConnectedText = QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Вельмор\"");
@@ -839,15 +889,39 @@ bool TMainCForm::ActionWired(const QString &name) const
 // ---------------------------------------------------------------------------------------------
 // Creation.
 
+void BeginLoginAhead()
+{
+    // Only a login that needs nobody (name and password file given) and that no update check
+    // may stop; FormCreate reads the same settings and reports what is wrong with them.
+    if (DM || StartOptions.user.isEmpty() || StartOptions.passwordFile.isEmpty())
+        return;
+    const TIniFile ini(ClientIniPath());
+    TFTPUpdate ftpUpdate;
+    ftpUpdate.Init(ini);
+    if (FolderUpdateWanted(ini) || ftpUpdate.Wanted())
+        return;
+    const TConnectionSettings conn = ReadConnectionSettings(ini);
+    QString password;
+    if (!conn.fault.isEmpty() || !ReadPasswordFile(StartOptions.passwordFile, password))
+        return;
+    DM = new TDM();
+    DM->SConnection1.Host = conn.host;
+    DM->SConnection1.Port = conn.port;
+    DM->SConnection1.SetCredentials(StartOptions.user, password);
+    password.fill(QLatin1Char(' '));
+    // the values FormCreate's Login sends: no user yet, the other outputs as they start
+    DM->BeginLogin(conn.dbName, 0, CurrRoleId, AllKontursAccess, DynamicLoad, BaseEditAllowed, PingInterval);
+    LoginAhead = true;
+}
+
 void TMainCForm::FormCreate()
 {
     DopFuncsPanel->hide();
     for (const char *n : HiddenAtCreate)
         SetActionVisible(TActionLayer::State, QString::fromLatin1(n), false);
 
-    const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
     {
-        TIniFile ini(iniPath);
+        TIniFile ini(ClientIniPath());
         // The service switch shows the commands hidden at creation again.
         if (ini.ReadBool(QStringLiteral("Service"), QStringLiteral("ShowHiddenActions"), false)) {
             for (const char *n : HiddenAtCreate)
@@ -871,29 +945,18 @@ void TMainCForm::FormCreate()
             throw EStopProgram{0};
         CurrUserId = 0;
         IdUserRes = 0;
-        const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();
-        if (host.isEmpty()) {
-            ShowMessage(QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто."));
+        const TConnectionSettings conn = ReadConnectionSettings(ini);
+        DB_Name = conn.dbName;
+        if (!conn.fault.isEmpty()) {
+            ShowMessage(conn.fault);
             throw EStopProgram{ExitBadSettings};
         }
-        // A port that is no port is named, not replaced by a default; a missing one is 211.
-        int port = 211;
-        const QString portText = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), QString()).trimmed();
-        if (!portText.isEmpty()) {
-            bool ok = false;
-            port = portText.toInt(&ok);
-            if (!ok || port < 1 || port > 65535) {
-                ShowMessage(QStringLiteral("Неверное значение параметра VLServerPort: \"%1\" (ожидается целое число от 1 до 65535).\n"
-                                           "Приложение будет закрыто.").arg(portText));
-                throw EStopProgram{ExitBadSettings};
-            }
-        }
-        DB_Name = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
-        if (DB_Name.trimmed().isEmpty()) {
-            ShowMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
-            throw EStopProgram{ExitBadSettings};
-        }
-        DM = new TDM();
+        const QString &host = conn.host;
+        const int port = conn.port;
+        // The login begun while the window was built goes on (BeginLoginAhead).
+        const bool ahead = std::exchange(LoginAhead, false) && DM;
+        if (!ahead)
+            DM = new TDM();
         DM->SConnection1.Port = port;
         ClearServerMsgs();
         // The callback interface is built into the client: the callback object always exists.
@@ -912,24 +975,24 @@ void TMainCForm::FormCreate()
         DM->SConnection1.SetCallbackHandler([this](const vlproto::CallbackMsg &m) { return fClient->Execute(m); });
 
         // Credentials: from the command line for unattended runs, else asked; the name may be remembered.
-        QString user = StartOptions.user.isEmpty() ? ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString()) : StartOptions.user;
-        QString password;
-        if (!StartOptions.passwordFile.isEmpty()) {
-            QFile f(StartOptions.passwordFile);
-            if (!f.open(QIODevice::ReadOnly)) {
-                ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
-                throw EStopProgram{ExitBadSettings};
+        if (!ahead) {
+            QString user = StartOptions.user.isEmpty() ? ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString()) : StartOptions.user;
+            QString password;
+            if (!StartOptions.passwordFile.isEmpty()) {
+                if (!ReadPasswordFile(StartOptions.passwordFile, password)) {
+                    ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
+                    throw EStopProgram{ExitBadSettings};
+                }
+            } else if (!TLoginForm::Execute(user, password)) {
+                throw EStopProgram{0};
             }
-            password = QString::fromUtf8(f.readLine()).trimmed();
-        } else if (!TLoginForm::Execute(user, password)) {
-            throw EStopProgram{0};
+            if (StartOptions.user.isEmpty() && user != ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString())) {
+                ini.WriteString(QStringLiteral("Connection"), QStringLiteral("LastUser"), user);
+                ini.UpdateFile();
+            }
+            DM->SConnection1.SetCredentials(user, password);
+            password.fill(QLatin1Char(' '));
         }
-        if (StartOptions.user.isEmpty() && user != ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString())) {
-            ini.WriteString(QStringLiteral("Connection"), QStringLiteral("LastUser"), user);
-            ini.UpdateFile();
-        }
-        DM->SConnection1.SetCredentials(user, password);
-        password.fill(QLatin1Char(' '));
         StartupMark("settings read, update checked");
         Connect(host, port);
         StartupMark("logged in");
@@ -1219,7 +1282,11 @@ bool TMainCForm::FormShow()
     // The shown window lays out its ribbon before the loads fill its boxes: a box sized to its
     // contents keeps the width of its first show.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    CallHook(MainHooks.LoadLayers, LayersPanel);
+    {
+        // layers on the same coordinate system take one read of it
+        const TSysCoordReadOnce sysCoords;
+        CallHook(MainHooks.LoadLayers, LayersPanel);
+    }
     StartupMark("layers loaded");
     LoadingStep(QStringLiteral("Загрузка - Закладки..."));
     CallHook(MainHooks.LoadHotPoints, BookMarksPanel->Body);

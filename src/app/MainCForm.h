@@ -54,6 +54,11 @@ public:
     QToolButton *Header;
 };
 
+// An unattended login (StartOptions name and password file, no update to check) begun before
+// the main window is built: the server checks the password while the window is made, and
+// FormCreate finishes the login.
+void BeginLoginAhead();
+
 class TMainCForm : public QMainWindow
 {
     Q_OBJECT

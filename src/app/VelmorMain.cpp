@@ -103,8 +103,6 @@ int VelmorMain(int argc, char **argv)
     MetaElements.StartLoad_XML();
     TApplication app(argc, argv);
     StartupMark("application made");
-    // The first drawing with a coordinate system needs PROJ: it loads meanwhile.
-    PreloadProj();
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)
@@ -118,14 +116,18 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
-    InstallClientUnits();
-    const TObjectModelScope objectModel;
-    InstallObjectWindows();
-    StartupMark("units installed");
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
     StartOptions.screenshot = parser.value(shotOpt);
+    // Begun before PROJ's load, whose linking would hold up the start of the connection's thread.
+    BeginLoginAhead();
+    // The first drawing with a coordinate system needs PROJ: it loads meanwhile.
+    PreloadProj();
+    InstallClientUnits();
+    const TObjectModelScope objectModel;
+    InstallObjectWindows();
+    StartupMark("units installed");
     // An unattended run (a picture, then quit) has nobody to press OK: its messages go to the
     // standard error, and the exit code tells how the start went.
     if (!StartOptions.screenshot.isEmpty())

@@ -75,13 +75,17 @@ public:
     TSocketTransport(std::shared_ptr<TConnectionShared> shared, TSocketConnection *owner)
         : fShared(std::move(shared)), fOwner(owner) {}
 
-    void ConnectTo(const QString &host, quint16 port)
+    // The greeting leaves as soon as the connection is made; `accepted` (frames of calls) as soon
+    // as the server accepts it.
+    void ConnectTo(const QString &host, quint16 port, const QByteArray &greeting, const QByteArrayList &accepted)
     {
+        fAccepted = accepted;
         fSocket = new QTcpSocket(this);
         fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Unread data stays with the system, so that a paused reader holds the server back.
         fSocket->setReadBufferSize(kReadBuffer);
-        QObject::connect(fSocket, &QTcpSocket::connected, this, [this] {
+        QObject::connect(fSocket, &QTcpSocket::connected, this, [this, greeting] {
+            SendFrame(greeting);
             std::lock_guard lk(fShared->m);
             fShared->connected = true;
             fShared->lastTraffic.start();
@@ -190,6 +194,7 @@ private:
     {
         QByteArray payload;
         bool gotCallback = false;
+        bool sendAccepted = false;
         for (;;) {
             const auto r = fDecoder.Next(payload);
             if (r == FrameDecoder::Result::NeedMore)
@@ -208,6 +213,8 @@ private:
                 fShared->callbacks.push_back(std::move(payload));
                 gotCallback = true;
             } else if (type == quint8(MsgType::Welcome)) {
+                WelcomeMsg w;
+                sendAccepted = Decode(payload, w) && w.code == 1;
                 fShared->queuedBytes += payload.size();
                 fShared->replies[0].push_back(std::move(payload));
             } else if (PeekReply(payload, id, more)) {
@@ -226,6 +233,9 @@ private:
             }
             fShared->cv.notify_all();
         }
+        if (sendAccepted)
+            for (const QByteArray &call : std::exchange(fAccepted, {}))
+                SendFrame(call);
         if (gotCallback) {
             QPointer<TSocketConnection> owner(fOwner);
             QMetaObject::invokeMethod(fOwner, [owner] {
@@ -240,6 +250,7 @@ private:
     TSocketConnection *fOwner;
     QTcpSocket *fSocket = nullptr;
     FrameDecoder fDecoder;
+    QByteArrayList fAccepted;
 };
 
 TSocketConnection::TSocketConnection(QObject *parent) : QObject(parent) {}
@@ -260,21 +271,44 @@ bool TSocketConnection::Connected() const
     return fShared->connected && !fShared->closed;
 }
 
-void TSocketConnection::Open()
+std::vector<quint32> TSocketConnection::BeginOpen(const QVector<TCallArgs> &afterAccepted)
 {
-    // A connection that broke is opened anew.
-    if (Connected())
-        return;
+    if (fBegun || Connected())
+        return {};
     Close();
     fShared = std::make_shared<TConnectionShared>();
     fTransport = new TSocketTransport(fShared, this);
     fTransport->moveToThread(&fThread);
     QObject::connect(&fThread, &QThread::finished, fTransport, &QObject::deleteLater);
     fThread.start();
-    const QString host = Host;
-    const quint16 port = quint16(Port);
+    fBegunHost = Host;
+    fBegunPort = quint16(Port);
+    // Authentication: the password leaves this object with the greeting and is forgotten.
+    const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
+    fPassword.fill(QLatin1Char(' '));
+    fPassword.clear();
+    std::vector<quint32> ids;
+    QByteArrayList calls;
+    for (const TCallArgs &c : afterAccepted) {
+        ids.push_back(NextId());
+        fSentArgs[ids.back()] = c.second;
+        calls << Encode(CallMsg{ids.back(), c.first, c.second});
+    }
+    fAfterAccepted = ids;
     TSocketTransport *t = fTransport;
-    QMetaObject::invokeMethod(fTransport, [t, host, port] { t->ConnectTo(host, port); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(fTransport, [t, host = fBegunHost, port = fBegunPort, hello, calls] { t->ConnectTo(host, port, hello, calls); },
+                              Qt::QueuedConnection);
+    fBegun = true;
+    return ids;
+}
+
+void TSocketConnection::Open()
+{
+    // A connection that broke is opened anew.
+    if (Connected())
+        return;
+    BeginOpen();
+    fBegun = false;
     {
         std::unique_lock lk(fShared->m);
         const bool done = fShared->cv.wait_for(lk, std::chrono::milliseconds(ConnectTimeoutMs),
@@ -283,18 +317,13 @@ void TSocketConnection::Open()
             const QString why = done ? fShared->closeText : QStringLiteral("истекло время ожидания");
             lk.unlock();
             Close();
-            throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1:%2 (%3)").arg(host).arg(port).arg(why));
+            throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1:%2 (%3)").arg(fBegunHost).arg(fBegunPort).arg(why));
         }
     }
     fOpen = true;
-    // Authentication: the password leaves this object with the greeting and is forgotten.
-    const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
-    fPassword.fill(QLatin1Char(' '));
-    fPassword.clear();
     WelcomeMsg w;
     try {
         // A peer that accepts the connection but never greets back fails within the connect timeout.
-        Send(hello);
         const QByteArray reply = WaitReply(0, ConnectTimeoutMs);
         if (!Decode(reply, w))
             throw EConnectionError(QStringLiteral("Сервер ответил неверным приветствием"));
@@ -303,10 +332,16 @@ void TSocketConnection::Open()
         throw;
     }
     fAuthCode = w.code == 1 ? 1 : -1;
+    // Calls that were to follow a refused greeting were never sent.
+    for (const quint32 id : std::exchange(fAfterAccepted, {}))
+        if (fAuthCode != 1)
+            fSentArgs.erase(id);
 }
 
 void TSocketConnection::Close()
 {
+    fBegun = false;
+    fAfterAccepted.clear();
     fSentArgs.clear();
     if (fShared) {
         std::lock_guard lk(fShared->m);

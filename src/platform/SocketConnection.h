@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // The server answered a call with a fault.
 class EServerError : public ETextError
@@ -57,6 +59,13 @@ public:
 
     // Connects and authenticates; raises EConnectionError when the server cannot be reached.
     void Open();
+    // The first half of Open, without a wait: the connection is made and the greeting sent on
+    // the transport's thread (the server checks the password meanwhile). Open then takes the
+    // answer, with the same faults. The calls `afterAccepted` leave as soon as the server accepts
+    // the greeting (none after a refusal): TakeCall takes their replies by the ids returned, in
+    // their order, once Open has found AuthCode 1.
+    using TCallArgs = std::pair<QString, QVariantList>;
+    std::vector<quint32> BeginOpen(const QVector<TCallArgs> &afterAccepted = {});
     void Close();
     bool Connected() const;
     void SetConnected(bool value) { value ? Open() : Close(); }
@@ -120,6 +129,10 @@ private:
     quint32 fLastId = 0;
     int fAuthCode = 0;
     bool fOpen = false;
+    bool fBegun = false;
+    std::vector<quint32> fAfterAccepted;
+    QString fBegunHost;
+    quint16 fBegunPort = 0;
     bool fDraining = false;
     bool fDispatching = false;
     int fHeld = 0;

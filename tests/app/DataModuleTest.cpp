@@ -46,8 +46,10 @@ TEST(DataModule, BitmapsAndDateTimesRoundTripThroughFields)
 }
 
 namespace {
-// Runs the main window's creation over a settings file and returns the messages it showed.
-QStringList CreateWith(const QByteArray &ini, int *stopCode, const QString &passwordFile = {})
+// Runs the main window's creation over a settings file and returns the messages it showed. With
+// `ahead` the login is begun first, as the program begins it before its window is built; `began`
+// tells whether it was.
+QStringList CreateWith(const QByteArray &ini, int *stopCode, const QString &passwordFile = {}, bool ahead = false, bool *began = nullptr)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("VLclient.ini");
@@ -59,6 +61,10 @@ QStringList CreateWith(const QByteArray &ini, int *stopCode, const QString &pass
     MessageHook = [&](const QString &t) { shown << t; };
     StartOptions = TStartOptions{path, QStringLiteral("demo"), passwordFile, {}};
     *stopCode = -1;
+    if (ahead)
+        BeginLoginAhead();
+    if (began)
+        *began = DM != nullptr;
     {
         TMainCForm form;
         try {
@@ -88,22 +94,52 @@ TEST(MainWindowConnection, SettingsAndLoginFailuresStopWithTheirMessages)
         b.write("wrong\n");
     }
     const QByteArray port = QByteArray::number(srv.Port());
-    int code;
+    const QByteArray server = "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n";
+    const QByteArray noServer = "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=1\nDB_Name=x\n";
+    const QString noConnection = QStringLiteral("Не удалось установить соединение с сервером!");
+    const QString refused = QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля.");
+    struct Case
+    {
+        QByteArray ini;
+        QString passwordFile;
+        QStringList messages;   // the beginnings of those shown; none with a code of -1: logged in
+        int code;
+        bool begins;            // the login may be begun before the window is built
+    };
     // A failed start ends with a code of its own, so that scripts can tell it from a good one.
-    EXPECT_EQ(CreateWith("[Connection]\nDB_Name=x\n", &code), QStringList{"Не указан параметр ServerHost.\nПриложение будет закрыто."});
-    EXPECT_EQ(code, ExitBadSettings);
-    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\n", &code), QStringList{"Не указан параметр DB_Name\nПриложение будет закрыто!"});
-    EXPECT_EQ(code, ExitBadSettings);
-    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=1\nDB_Name=x\n", &code, good),
-              QStringList{"Не удалось установить соединение с сервером!"});
-    EXPECT_EQ(code, ExitNoConnection);
-    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, bad),
-              QStringList{"Внимание! Вы ошиблись при вводе имени или пароля."});
-    EXPECT_EQ(code, ExitLoginRefused);
-    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, dir.filePath("none")).size(), 1);
-    EXPECT_EQ(code, ExitBadSettings);
-    // A good login goes on and starts the keep-alive with the server's interval.
-    EXPECT_TRUE(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, good).isEmpty());
+    const Case cases[] = {
+        {"[Connection]\nDB_Name=x\n", good, {"Не указан параметр ServerHost.\nПриложение будет закрыто."}, ExitBadSettings, false},
+        {"[Connection]\nVLServerHost=127.0.0.1\n", good, {"Не указан параметр DB_Name\nПриложение будет закрыто!"}, ExitBadSettings, false},
+        {noServer, good, {noConnection}, ExitNoConnection, true},
+        {server, bad, {refused}, ExitLoginRefused, true},
+        {server, dir.filePath("none"), {QStringLiteral("Не удалось прочитать файл пароля %1").arg(dir.filePath("none"))}, ExitBadSettings, false},
+        // An update to look for may stop the program before it connects: nothing is begun.
+        {noServer + "[FTPUpdate]\nDoUpdate=1\nfileName=velmor\nhost=127.0.0.1\nport=1\n", good,
+         {"Не удалось подключиться к FTP серверу!", noConnection}, ExitNoConnection, false},
+        {noServer + "[Update]\nUpdatePath=" + dir.filePath("nothing").toUtf8() + "\nUpdateName=velmor\n", good,
+         {"Не удалось произвести обновление (не найден файл обновления)!", noConnection}, ExitNoConnection, false},
+        // A good login goes on.
+        {server, good, {}, -1, true},
+    };
+    for (const bool ahead : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.ini.toStdString() + " " + c.passwordFile.toStdString() + (ahead ? " ahead" : ""));
+            int code;
+            bool began = false;
+            const QStringList shown = CreateWith(c.ini, &code, c.passwordFile, ahead, &began);
+            ASSERT_EQ(shown.size(), c.messages.size()) << shown.join(QLatin1Char('|')).toStdString();
+            for (qsizetype i = 0; i < shown.size(); ++i)
+                EXPECT_TRUE(shown[i].startsWith(c.messages[i])) << shown[i].toStdString();
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(began, ahead && c.begins);
+        }
+    // Without a password file the login window asks, once the main window is there.
+    StartOptions = TStartOptions{dir.filePath("VLclient.ini"), QStringLiteral("demo"), QString(), {}};
+    BeginLoginAhead();
+    EXPECT_EQ(DM, nullptr);
+    // A good login starts the keep-alive with the server's interval.
+    int code;
+    EXPECT_TRUE(CreateWith(server, &code, good, true).isEmpty());
     EXPECT_EQ(code, -1);
     EXPECT_EQ(CurrUserId, 1);
     EXPECT_EQ(PingInterval, 40000);

@@ -3,6 +3,7 @@
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SrvMsgForm.h"
+#include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "platform/protocol/Frame.h"
 #include <QApplication>
@@ -67,6 +68,46 @@ TEST(ServerConnection, LoginCodesAndOutputs)
     // After ShutDownClient the user may log in again.
     a.dm.AppServer(QStringLiteral("ShutDownClient"));
     EXPECT_EQ(b.Login(), 1);
+}
+
+TEST(ServerConnection, LoginBegunBeforeOpenIsTakenAfterIt)
+{
+    TestServer srv;
+    struct Case { const char *password; int auth, login, userId, ping; };
+    const Case cases[] = {{TestServer::Password, 1, 1, 1, 40000}, {"wrong", -1, -1, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        TDM dm;
+        dm.SConnection1.Host = QStringLiteral("127.0.0.1");
+        dm.SConnection1.Port = srv.Port();
+        dm.SConnection1.SetCredentials(QString::fromLatin1(TestServer::User), QString::fromLatin1(c.password));
+        // a Login never sent fails the wait instead of hanging it
+        dm.SConnection1.CallTimeoutMs = 10000;
+        dm.BeginLogin(QStringLiteral("Heat"), 0, 0, false, true, false, 0);
+        dm.SConnection1.Open();
+        EXPECT_EQ(dm.SConnection1.AuthCode(), c.auth);
+        dm.SetCallback(true);
+        QString db = QStringLiteral("Heat");
+        int userId = 0, roleId = 0, ping = 0;
+        bool allKonturs = false, dynamicLoad = true, baseEdit = false;
+        EXPECT_EQ(dm.Login(db, userId, roleId, allKonturs, dynamicLoad, baseEdit, ping), c.login);
+        EXPECT_EQ(userId, c.userId);
+        EXPECT_EQ(ping, c.ping);
+        bool registered = false, loggedIn = false;
+        srv.Run([&](ServerEngine &e) {
+            for (ServerSession *s : e.Sessions()) {
+                loggedIn = loggedIn || s->LoggedIn();
+                registered = registered || s->CallbackRegistered();
+            }
+        });
+        EXPECT_EQ(loggedIn, c.login == 1);
+        EXPECT_EQ(registered, c.login == 1);
+        // the connection answers the next call as usual
+        if (c.login == 1) {
+            EXPECT_NO_THROW(dm.AppServer(QStringLiteral("IamLive")));
+            dm.AppServer(QStringLiteral("ShutDownClient"));
+        }
+    }
 }
 
 TEST(ServerConnection, ClientVersionMismatch)

@@ -282,6 +282,23 @@ CallReply TDM::TakeAheadReply(TAheadSent &sent, const QVector<TServerArg> &args)
     return reply;
 }
 
+namespace {
+QVector<TServerArg> LoginArgs(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool &dynamicLoad, bool &baseEdit,
+                              int &pingInterval)
+{
+    return {VarRef(dbName), "0", "0", VarRef(userId), VarRef(roleId), VarRef(allKonturs), VarRef(dynamicLoad), VarRef(baseEdit),
+            VarRef(pingInterval), 10, 1};
+}
+} // namespace
+
+void TDM::BeginLogin(QString dbName, int userId, int roleId, bool allKonturs, bool dynamicLoad, bool baseEdit, int pingInterval)
+{
+    const std::vector<quint32> ids = SConnection1.BeginOpen(
+        {{QStringLiteral("Login"), ArgValues(LoginArgs(dbName, userId, roleId, allKonturs, dynamicLoad, baseEdit, pingInterval))}});
+    if (!ids.empty())
+        fLoginBegun = ids.front();
+}
+
 void TDM::SetCallback(bool hasCallbackObject)
 {
     // A refused login leaves nothing to register: the Login step reports it.
@@ -294,9 +311,13 @@ int TDM::Login(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool
 {
     if (SConnection1.AuthCode() != 1)
         return -1;
-    return AppServer(QStringLiteral("Login"), {VarRef(dbName), "0", "0", VarRef(userId), VarRef(roleId), VarRef(allKonturs),
-                                               VarRef(dynamicLoad), VarRef(baseEdit), VarRef(pingInterval), 10, 1})
-        .toInt();
+    const QVector<TServerArg> args = LoginArgs(dbName, userId, roleId, allKonturs, dynamicLoad, baseEdit, pingInterval);
+    if (const std::optional<quint32> begun = std::exchange(fLoginBegun, std::nullopt)) {
+        const CallReply reply = SConnection1.TakeCall(*begun);
+        WriteBackArgs(args, reply);
+        return reply.result.toInt();
+    }
+    return AppServer(QStringLiteral("Login"), args).toInt();
 }
 
 void TDM::LoadBitmapFromField(QImage &bitmap, TField &field)

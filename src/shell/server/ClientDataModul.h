@@ -123,6 +123,10 @@ public:
     void SetCallback(bool hasCallbackObject);
     int Login(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool &dynamicLoad,
               bool &baseEdit, int &pingInterval);
+    // Opening begun without a wait (TSocketConnection::BeginOpen), Login following the accepted
+    // greeting at once: after Open, Login takes its answer (SetCallback, made after Open, then
+    // registers the callback object behind it: no callback comes before its handler is set).
+    void BeginLogin(QString dbName, int userId, int roleId, bool allKonturs, bool dynamicLoad, bool baseEdit, int pingInterval);
 
     static void LoadBitmapFromField(QImage &bitmap, TField &field);
     static void SaveBitmapToField(const QImage &bitmap, TField &field);
@@ -140,6 +144,8 @@ private:
     std::optional<TAheadSent> TakeAhead(const QString &method, const QVariantList &args, const QVector<TClientDataSet *> &open);
     CallReply TakeAheadReply(TAheadSent &sent, const QVector<TServerArg> &args);
     std::vector<TAheadSent> fAhead;
+    // Login sent after the greeting by BeginLogin, not yet taken.
+    std::optional<quint32> fLoginBegun;
 };
 
 extern TDM *DM;

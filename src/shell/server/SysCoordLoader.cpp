@@ -4,7 +4,13 @@
 #include "geo/SystemCoordinates.h"
 #include "platform/MessageBox.h"
 
+#include <map>
+#include <optional>
+
 namespace {
+
+// The rows read by id while a TSysCoordReadOnce is alive.
+std::optional<std::map<int, TSCRecord>> ReadOnce;
 
 // A missing row reads as empty fields: a local system.
 TSCRecord ReadRecord(TClientDataSet &ds, int id, const char *idF, const char *capF, const char *koefF,
@@ -31,9 +37,16 @@ TSCRecord ReadRecord(TClientDataSet &ds, int id, const char *idF, const char *ca
 void InstallSysCoordServices()
 {
     SystemCoordServices.LoadById = [](int id) {
+        if (ReadOnce) {
+            if (const auto it = ReadOnce->find(id); it != ReadOnce->end())
+                return it->second;
+        }
         TClientDataSet &ds = DM->cdsSpisok;
         DM->AppServerThenOpen(QStringLiteral("SysCoord"), {id, 0, 2}, {&ds});
-        return ReadRecord(ds, id, "Id", "Caption", "Koef", "Proj4", "Code", "UseAffine", "AffineParams");
+        const TSCRecord r = ReadRecord(ds, id, "Id", "Caption", "Koef", "Proj4", "Code", "UseAffine", "AffineParams");
+        if (ReadOnce)
+            ReadOnce->emplace(id, r);
+        return r;
     };
     SystemCoordServices.LoadByObject = [](int idObject) {
         TClientDataSet &ds = DM->cdsDop;
@@ -48,4 +61,14 @@ void InstallSysCoordServices()
         const TGridParams &g = ParamSet.Grid;
         return TDegreeMeshSettings{g.DegreeMeshStep, g.IsDegreeMeshLab, g.DegreeMeshColor};
     };
+}
+
+TSysCoordReadOnce::TSysCoordReadOnce()
+{
+    ReadOnce.emplace();
+}
+
+TSysCoordReadOnce::~TSysCoordReadOnce()
+{
+    ReadOnce.reset();
 }

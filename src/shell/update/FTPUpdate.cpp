@@ -260,7 +260,7 @@ void TFTPUpdate::Init(const TIniFile &Ini)
 
 TUpdateResult TFTPUpdate::CheckUpdate()
 {
-    if (!isNeed || fileName.isEmpty())
+    if (!Wanted())
         return TUpdateResult::Continue;
     FtpSession ftp(*this, fEnv);
     if (!ftp.Connect()) {

@@ -16,6 +16,8 @@ public:
     // Downloads and puts in place a newer program and type library; then the process is
     // stopped. A connection failure only shows a message; start-up goes on.
     TUpdateResult CheckUpdate();
+    // The settings read ask for the update (CheckUpdate then connects).
+    bool Wanted() const { return isNeed && !fileName.isEmpty(); }
 
     QString path;      // remote folder
     QString fileName;  // remote name of the program file

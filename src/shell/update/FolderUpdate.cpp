@@ -48,13 +48,20 @@ bool Replace(const std::vector<Copy> &copies, const TUpdateEnv &env)
 }
 }
 
+bool FolderUpdateWanted(const TIniFile &Ini)
+{
+    const QString section = QStringLiteral("Update");
+    return Ini.ReadBool(section, QStringLiteral("DoUpdate"), true) && !Ini.ReadString(section, QStringLiteral("UpdatePath"), QString()).isEmpty()
+        && !Ini.ReadString(section, QStringLiteral("UpdateName"), QString()).isEmpty();
+}
+
 TUpdateResult DoFolderUpdate(const TIniFile &Ini, const TUpdateEnv &Env)
 {
+    if (!FolderUpdateWanted(Ini))
+        return TUpdateResult::Continue;
     const QString section = QStringLiteral("Update");
     const QString updatePath = Ini.ReadString(section, QStringLiteral("UpdatePath"), QString());
     const QString updateName = Ini.ReadString(section, QStringLiteral("UpdateName"), QString());
-    if (!Ini.ReadBool(section, QStringLiteral("DoUpdate"), true) || updatePath.isEmpty() || updateName.isEmpty())
-        return TUpdateResult::Continue;
 
     const QDir from(updatePath), to(Env.ProgramFolder());
     const QString programName = updateName + ProgramSuffix();

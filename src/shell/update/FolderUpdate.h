@@ -7,3 +7,5 @@
 class TIniFile;
 
 TUpdateResult DoFolderUpdate(const TIniFile &Ini, const TUpdateEnv &Env);
+// The settings ask for the update from the folder (DoFolderUpdate looks for its files).
+bool FolderUpdateWanted(const TIniFile &Ini);

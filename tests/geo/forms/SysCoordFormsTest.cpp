@@ -162,6 +162,27 @@ TEST_F(SCForms, ObjectAndReferenceBookSystemsLoadFromTheServer)
     EXPECT_EQ(SystemCoord->Caption, QStringLiteral("Локальная"));
 }
 
+TEST_F(SCForms, ASystemIsReadOnceByIdWhileAReadOnceScopeLives)
+{
+    auto caption = [](int id) {
+        TSystemCoord sc(0, QStringLiteral("Локальная"), QString(), 0, 1);
+        sc.SetById(id);
+        return sc.Caption;
+    };
+    const QString first2 = caption(2), first3 = caption(3);
+    {
+        const TSysCoordReadOnce once;
+        EXPECT_EQ(caption(2), first2);
+        // a row changed after its first read in the scope reads as it was; another id is read
+        Exec(QStringLiteral("UPDATE SysCoords SET Caption = 'Другая' WHERE Id IN (2, 3)"));
+        EXPECT_EQ(caption(2), first2);
+        EXPECT_EQ(caption(3), QStringLiteral("Другая"));
+    }
+    // out of the scope every read goes to the server
+    EXPECT_EQ(caption(2), QStringLiteral("Другая"));
+    EXPECT_NE(first3, QStringLiteral("Другая"));
+}
+
 TEST_F(SCForms, ReferenceBookListsCategoriesAndSystemsAndSorts)
 {
     TSystemCoordinatesForm f;
