@@ -1,24 +1,17 @@
 #include "platform/KeptSizeCombo.h"
+#include "platform/KeptHints.h"
 #include <QEvent>
-#include <QHash>
 #include <QStandardItemModel>
 #include <QStyle>
 
 namespace {
 
-struct TKeptHints
-{
-    QSize Hint, Minimum;
-};
-
 // The hints by everything QComboBox measures them from; a few hundred lists at most.
-QHash<QString, TKeptHints> &Kept()
+TKeptHintsStore &Kept()
 {
-    static QHash<QString, TKeptHints> kept;
+    static TKeptHintsStore kept(256);
     return kept;
 }
-constexpr qsizetype kMaxKept = 256;
-int gMeasured = 0, gReused = 0;
 
 // The key of a list's hints; empty when they are not to be kept (a picture, a style sheet).
 QString HintsKey(const QComboBox &Box)
@@ -70,12 +63,12 @@ TKeptSizeComboBox::TKeptSizeComboBox(QWidget *Parent) : QComboBox(Parent)
 
 int TKeptSizeComboBox::Measured()
 {
-    return gMeasured;
+    return Kept().Measured;
 }
 
 int TKeptSizeComboBox::Reused()
 {
-    return gReused;
+    return Kept().Reused;
 }
 
 QSize TKeptSizeComboBox::sizeHint() const
@@ -98,21 +91,15 @@ QSize TKeptSizeComboBox::Hint(bool Minimum) const
     auto measure = [&] { return Minimum ? QComboBox::minimumSizeHint() : QComboBox::sizeHint(); };
     if (key.isEmpty())
         return measure();
-    auto it = Kept().find(key);
-    if (it != Kept().end()) {
-        const QSize kept = Minimum ? it->Minimum : it->Hint;
-        if (kept.isValid()) {
-            ++gReused;
-            return kept;
-        }
-    } else {
-        if (Kept().size() >= kMaxKept)
-            Kept().clear();
-        it = Kept().insert(key, {});
+    const QSize kept = Minimum ? Kept().At(key).Minimum : Kept().At(key).Hint;
+    if (kept.isValid()) {
+        ++Kept().Reused;
+        return kept;
     }
-    ++gMeasured;
+    ++Kept().Measured;
     const QSize measured = measure();
-    (Minimum ? it->Minimum : it->Hint) = measured;
+    TKeptHints &hints = Kept().At(key);
+    (Minimum ? hints.Minimum : hints.Hint) = measured;
     return measured;
 }
 

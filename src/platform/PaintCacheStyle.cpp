@@ -1,5 +1,6 @@
 #include "platform/PaintCacheStyle.h"
 #include "platform/CommonStyleIcons.h"
+#include "platform/KeptHints.h"
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -90,23 +91,8 @@ public:
         fBytes.append(last.Bytes);
         return last.Plain;
     }
-    // The font's key; the last font's is kept.
-    TPartKey &operator<<(const QFont &Font)
-    {
-        struct TLast
-        {
-            QFont Font;
-            QString Key;
-            bool Set = false;
-        };
-        thread_local TLast last;
-        if (!last.Set || !(last.Font == Font) || last.Font.resolveMask() != Font.resolveMask()) {
-            last.Font = Font;
-            last.Key = Font.key();
-            last.Set = true;
-        }
-        return *this << last.Key;
-    }
+    // The font's key.
+    TPartKey &operator<<(const QFont &Font) { return *this << LastFontKey(Font); }
     void AddOption(const QStyleOption &Option)
     {
         *this << int(Option.state) << int(Option.direction) << Option.rect.size();

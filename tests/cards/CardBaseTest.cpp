@@ -5,6 +5,7 @@
 #include "cards/common/ElemCardForm.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/common/PassImagesFrame.h"
+#include <QApplication>
 #include <QTabWidget>
 #include <QFormLayout>
 #include <QLabel>
@@ -426,6 +427,42 @@ TEST_F(Cards, TheViewersCardIsReadOnlyAndItsOkWritesNothing)
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(DbChecksum(srv), before);
+}
+
+// Levels 1 and 0 grey a control; level 2 gives it the application's palette back: one greyed
+// at 1 loses the grey and its palette of its own, one never greyed keeps what it has (the grey a
+// greyed parent passes on included), one denied at 0 stays as it is.
+TEST(CardAccess, LevelTwoGivesBackTheApplicationsPaletteAndKeepsTheInherited)
+{
+    const QColor grey(235, 235, 235);
+    const struct
+    {
+        const char *what;
+        int before;        // the level set first; -1: none
+        bool parentGrey;   // the parent greyed at 1
+        int level;
+        bool grey, own;    // the control's base grey; a palette of its own
+    } cases[] = {
+        {"never greyed, then 2", -1, false, 2, false, false},
+        {"greyed at 1, then 2", 1, false, 2, false, false},
+        {"denied at 0, then 2", 0, false, 2, true, true},
+        {"in a greyed parent, 2", -1, true, 2, true, false},
+        {"never greyed, then 1", -1, false, 1, true, true},
+        {"greyed at 1, then 1", 1, false, 1, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget parent;
+        auto *edit = new QLineEdit(&parent);
+        if (c.parentGrey)
+            TElemCardForm::SetAccess({&parent}, 1);
+        if (c.before >= 0)
+            TElemCardForm::SetAccess({edit}, c.before);
+        TElemCardForm::SetAccess({edit}, c.level);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), c.grey ? grey : QApplication::palette(edit).color(QPalette::Base));
+        EXPECT_EQ(edit->palette().color(QPalette::Button), c.grey ? grey : QApplication::palette(edit).color(QPalette::Button));
+        EXPECT_EQ(edit->testAttribute(Qt::WA_SetPalette), c.own);
+    }
 }
 
 TEST(CardDates, MaskTextsToDays)

@@ -6,6 +6,7 @@
 #include "model/SchemObjects.h"
 #include "platform/ClientDataSet.h"
 #include "platform/KeptSizeCombo.h"
+#include "platform/KeptSizeLabel.h"
 #include "platform/MessageBox.h"
 #include "platform/RowRunTabs.h"
 #include "shell/AddressLinks.h"
@@ -228,7 +229,7 @@ double CardDateToDays(const QString &Text)
     return d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
 }
 
-TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
+TElemCardForm::TElemCardForm(QWidget *Owner, const QString &MainCaption, const QString &NotesCaption) : TVLPassportForm(Owner)
 {
     auto *top = new QVBoxLayout(this);
     // The tool row: print, apply, contour, show, source.
@@ -246,11 +247,11 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     PageControl = new TRowRunTabWidget(this);
     MainPage = new QWidget(PageControl);
     // Added while empty: the first page is shown as it is added, which lays out its rows.
-    PageControl->addTab(MainPage, QStringLiteral("Основные"));
+    PageControl->addTab(MainPage, MainCaption);
     MainLayout = new QFormLayout(MainPage);
     NameEdit = new QLineEdit(MainPage);
     NameEdit->setObjectName(QStringLiteral("NameEdit"));
-    MainLayout->addRow(QStringLiteral("Наименование"), NameEdit);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Наименование"), NameEdit);
     // The address row (shown by cards with an address).
     auto *addrRow = new QWidget(MainPage);
     auto *addrLayout = new QHBoxLayout(addrRow);
@@ -264,7 +265,7 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     addrLayout->addWidget(AddressEdit);
     addrLayout->addWidget(AddressBtn);
     addrLayout->addWidget(DelAddressSB);
-    MainLayout->addRow(QStringLiteral("Адрес"), addrRow);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Адрес"), addrRow);
     // The period.
     PeriodPanel = new QWidget(MainPage);
     auto *period = new QHBoxLayout(PeriodPanel);
@@ -274,14 +275,14 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     for (QLineEdit *e : {DateBEdit, DateEEdit})
         CardDateEdit(e);
     period->addWidget(DateBEdit);
-    period->addWidget(new QLabel(QStringLiteral("-"), PeriodPanel));
+    period->addWidget(new TKeptSizeLabel(QStringLiteral("-"), PeriodPanel));
     period->addWidget(DateEEdit);
     period->addStretch();
-    MainLayout->addRow(QStringLiteral("Период"), PeriodPanel);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Период"), PeriodPanel);
 
     UtochnenieTS = new QWidget(PageControl);
     new QVBoxLayout(UtochnenieTS);
-    PageControl->addTab(UtochnenieTS, QStringLiteral("Уточнение"));
+    PageControl->addTab(UtochnenieTS, NotesCaption);
     PageControl->setTabVisible(PageControl->indexOf(UtochnenieTS), false);
     AddLazyPage(UtochnenieTS, [this] { MakeCheckInfoPage(); });
     PassImagesFrame1 = new TPassImagesFrame(PageControl);

@@ -112,7 +112,10 @@ QWidget *CardListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const 
 class TElemCardForm : public TVLPassportForm
 {
 public:
-    explicit TElemCardForm(QWidget *Owner);
+    // MainCaption and NotesCaption: the tabs of MainPage and UtochnenieTS, given as a card names
+    // them so that no caption is measured and then replaced.
+    explicit TElemCardForm(QWidget *Owner, const QString &MainCaption = QStringLiteral("Основные"),
+                           const QString &NotesCaption = QStringLiteral("Уточнение"));
     ~TElemCardForm() override;
 
     // Saves; true: closes. False: "Ошибка сохранения", the card stays open with its input.

@@ -2,6 +2,7 @@
 #include "cards/common/BuildingPages.h"
 #include "model/elements/Potreb.h"
 #include "platform/ClientDataSet.h"
+#include "platform/KeptSizeLabel.h"
 #include "platform/MessageBox.h"
 #include "print/report/VLReportShablon.h"
 #include "shell/access/AccRules.h"
@@ -14,13 +15,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemCardForm(Owner), fKind(Kind)
+TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind)
+    : TElemCardForm(Owner, QStringLiteral("Ввод"), QStringLiteral("Уточнения")), fKind(Kind)
 {
     setObjectName(Kind.Card);
     setWindowTitle(Kind.Caption);
     resize(600, 560);
     VvodTS = MainPage;
-    PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Ввод"));
     AbonEdit = new QLineEdit(MainPage);
     GeoDBEdit = new QLineEdit(MainPage);
     EtagiDBEdit = new QLineEdit(MainPage);
@@ -31,13 +32,13 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     for (QLineEdit *e : {GeoDBEdit, VisotaDBEdit, DBEdit1})
         FloatField(e);
     DigitsField(EtagiDBEdit);
-    MainLayout->insertRow(1, QStringLiteral("Абонентский №"), AbonEdit);
-    MainLayout->addRow(QStringLiteral("Геодезия, м"), GeoDBEdit);
-    MainLayout->addRow(QStringLiteral("Этажность"), EtagiDBEdit);
-    MainLayout->addRow(QStringLiteral("Высота, м"), VisotaDBEdit);
+    InsertKeptLabelRow(MainLayout, 1, QStringLiteral("Абонентский №"), AbonEdit);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Геодезия, м"), GeoDBEdit);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Этажность"), EtagiDBEdit);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Высота, м"), VisotaDBEdit);
     // A kind without a system row of its own (the heat consumer) has no flow row.
     if (Kind.SystemKind >= 0)
-        MainLayout->addRow(Kind.FlowLabel, DBEdit1);
+        InsertKeptLabelRow(MainLayout, -1, Kind.FlowLabel, DBEdit1);
     else
         DBEdit1->hide();
     Bind(AbonEdit, TCardData::Info, QStringLiteral("AbonNumber"), TCardFieldKind::Text, QStringLiteral("Абонентский №"));
@@ -51,7 +52,6 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(Kind.Card), true);
     // "Уточнения" comes last.
     PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
-    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
 
     // Message set D: every dataset's refusal told, the save going on and failing.
     Options.Messages = TCardMessageSet::D;

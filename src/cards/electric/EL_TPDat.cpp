@@ -57,7 +57,7 @@ QToolButton *ListButton(QWidget *Parent, const char *Name, const QString &Hint)
 
 } // namespace
 
-TEL_TPDatForm::TEL_TPDatForm(QWidget *Owner) : TElemCardForm(Owner)
+TEL_TPDatForm::TEL_TPDatForm(QWidget *Owner) : TElemCardForm(Owner, QStringLiteral("Параметры"))
 {
     setObjectName(QStringLiteral("TEL_TPDatForm"));
     setWindowTitle(QStringLiteral("Паспорт: ТП/РП"));
@@ -99,8 +99,6 @@ TEL_TPDatForm::TEL_TPDatForm(QWidget *Owner) : TElemCardForm(Owner)
     cap->addRow(addressLabel, addressRow);
     top->insertWidget(1, CapPanel);
 
-    // "Параметры".
-    PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Параметры"));
     using K = TCardFieldKind;
     Edit(MainPage, MainLayout, QStringLiteral("Район"), "Rayon", TCardData::Info, K::Text);
     Edit(MainPage, MainLayout, QStringLiteral("Геодезия, м"), "Geo", TCardData::Schema, K::Float);

@@ -2,6 +2,8 @@
 #include "cards/common/BuildingPages.h"
 #include "cards/common/CardPrint.h"
 #include "cards/common/ElemDopParamsFrame.h"
+#include "platform/KeptSizeCombo.h"
+#include "platform/KeptSizeLabel.h"
 #include "platform/RowRunTabs.h"
 #include "print/report/VLReportShablon.h"
 #include "shell/access/AccRules.h"
@@ -49,13 +51,12 @@ TPotrHydroForm::TPotrHydroForm(QWidget *Owner) : TPotrCardForm(Owner, kHydro)
         FloatField(e);
     DigitsField(DBEdit8);
     SchemCBox = new QComboBox(pump);
-    SchemCBox->addItem(QStringLiteral("ПАР"), 0);
-    SchemCBox->addItem(QStringLiteral("ПОСЛ"), 1);
+    AppendComboItems(SchemCBox, {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, {0, 1});
     DBCheckBox2 = new QCheckBox(QStringLiteral("Изменение приходящего напора, м"), pump);
-    form->addRow(QStringLiteral("Напор на холостом ходу, м"), DBEdit6);
-    form->addRow(QStringLiteral("Сопротивление рабочего колеса, м*ч²/т²"), DBEdit7);
-    form->addRow(QStringLiteral("Количество насосов"), DBEdit8);
-    form->addRow(QStringLiteral("Схема включения"), SchemCBox);
+    InsertKeptLabelRow(form, -1, QStringLiteral("Напор на холостом ходу, м"), DBEdit6);
+    InsertKeptLabelRow(form, -1, QStringLiteral("Сопротивление рабочего колеса, м*ч²/т²"), DBEdit7);
+    InsertKeptLabelRow(form, -1, QStringLiteral("Количество насосов"), DBEdit8);
+    InsertKeptLabelRow(form, -1, QStringLiteral("Схема включения"), SchemCBox);
     auto *head = new QWidget(pump);
     auto *h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,7 @@ TPotrHydroForm::TPotrHydroForm(QWidget *Owner) : TPotrCardForm(Owner, kHydro)
     h->addWidget(DBEdit13);
     form->addRow(head);
     MainLayout->addRow(pump);
-    MainLayout->addRow(QStringLiteral("Дополнительная информация"), VvodDopInfoDBMemo);
+    InsertKeptLabelRow(MainLayout, -1, QStringLiteral("Дополнительная информация"), VvodDopInfoDBMemo);
     Bind(IsGColonkaCB, TCardData::System, QStringLiteral("IsGColonka"), TCardFieldKind::Check, QStringLiteral("Газовая колонка"));
     Bind(DBEdit6, TCardData::System, QStringLiteral("PNS_Napor"), TCardFieldKind::Float, QStringLiteral("Напор на холостом ходу, м"));
     Bind(DBEdit7, TCardData::System, QStringLiteral("PNS_Sopr"), TCardFieldKind::Float, QStringLiteral("Сопротивление рабочего колеса"));
