@@ -1011,18 +1011,51 @@ template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R,
     });
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A point's five counts and XORs as three vectors (count, ids, count, ids; the last half empty):
+// the candidates' bits two at a time, each 1 in its count's lane and all ones in its ids' lane.
+struct TTakeLanes
+{
+    __m128i v[4];
+    TTakeLanes()
+    {
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm_set_epi32(-(k >> 1), k >> 1, -(k & 1), k & 1);
+    }
+};
+
+const TTakeLanes kTakeLanes;
+
+} // namespace
+#endif
+
 template <class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const *First, size_t Count, G &&g)
 {
     const std::uint32_t i = std::uint32_t(First[0]->owner->slot);
     std::uint32_t rows = 0;
-    for (size_t c = 0; c < Count; ++c)
+    unsigned shift[5];
+    std::uint32_t iw[5];
+    for (size_t c = 0; c < Count; ++c) {
         rows |= 31u << (5 * First[c]->number);
+        shift[c] = 5u * First[c]->number;
+        iw[c] = Id(First[c]);
+    }
+    static_assert(sizeof(TLiveConflicts) == 8);
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set_epi32(0, 1, 0, 1);
+    __m128i ids[5];
+    for (size_t c = 0; c < Count; ++c)
+        ids[c] = _mm_set_epi32(int(iw[c]), 0, int(iw[c]), 0);
+#endif
     // A part of the list at a time: the entries whose pairs meet a live candidate are picked
     // first without a branch on each (most neighbours take part, with no pattern), then taken.
     constexpr std::uint32_t kPart = 256;
     std::uint32_t picked[kPart];
     const TNear *near = fNear.data();
     const std::uint8_t *mask = fMask.data();
+    bool any = false;
     for (std::uint32_t from = fNearAt[i], end = fNearAt[i + 1]; from < end; from += kPart) {
         const std::uint32_t to = std::min(end, from + kPart);
         std::uint32_t n = 0;
@@ -1031,6 +1064,7 @@ template <class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const 
             picked[n] = k;
             n += (e.m & rows & kPairSpread.cols[mask[e.j]]) != 0;
         }
+        any |= n != 0;
         for (std::uint32_t h = 0; h < n; ++h) {
             const TNear e = near[picked[h]];
             const unsigned live = mask[e.j];
@@ -1038,22 +1072,41 @@ template <class G> void TLabelsPlacer::KeptOverlaps(const TLabelCandidat *const 
             // The point's five counts each take 0 or 1, without a branch on which.
             TLiveConflicts *lj = fLive.data() + size_t(e.j) * 5;
             unsigned low = fLow[e.j];
+#if defined(__SSE2__)
+            auto *at = reinterpret_cast<__m128i *>(lj);
+            __m128i v0 = _mm_loadu_si128(at), v1 = _mm_loadu_si128(at + 1), v2 = _mm_loadl_epi64(at + 2), met = _mm_setzero_si128();
             for (size_t c = 0; c < Count; ++c) {
-                const unsigned bits = e.m >> (5 * First[c]->number) & live & 31u;
-                const std::uint32_t iw = Id(First[c]);
+                const unsigned bits = e.m >> shift[c] & live & 31u;
+                const __m128i d0 = kTakeLanes.v[bits & 3u], d1 = kTakeLanes.v[bits >> 2 & 3u], d2 = kTakeLanes.v[bits >> 4];
+                const __m128i t0 = _mm_and_si128(d0, ones), t1 = _mm_and_si128(d1, ones), t2 = _mm_and_si128(d2, ones);
+                v0 = _mm_xor_si128(_mm_sub_epi32(v0, t0), _mm_and_si128(d0, ids[c]));
+                v1 = _mm_xor_si128(_mm_sub_epi32(v1, t1), _mm_and_si128(d1, ids[c]));
+                v2 = _mm_xor_si128(_mm_sub_epi32(v2, t2), _mm_and_si128(d2, ids[c]));
+                met = _mm_add_epi32(met, _mm_and_si128(_mm_cmpeq_epi32(v0, ones), t0));
+                met = _mm_add_epi32(met, _mm_and_si128(_mm_cmpeq_epi32(v1, ones), t1));
+                met = _mm_add_epi32(met, _mm_and_si128(_mm_cmpeq_epi32(v2, ones), t2));
+            }
+            _mm_storeu_si128(at, v0);
+            _mm_storeu_si128(at + 1, v1);
+            _mm_storel_epi64(at + 2, v2);
+            low += unsigned(_mm_cvtsi128_si32(met) + _mm_cvtsi128_si32(_mm_srli_si128(met, 8)));
+#else
+            for (size_t c = 0; c < Count; ++c) {
+                const unsigned bits = e.m >> shift[c] & live & 31u;
                 for (unsigned b = 0; b < 5; ++b) {
                     const std::uint32_t t = bits >> b & 1u;
                     lj[b].count -= t;
-                    lj[b].ids ^= iw & (0u - t);
+                    lj[b].ids ^= iw[c] & (0u - t);
                     low += t & unsigned(lj[b].count == 1);
                 }
             }
+#endif
             fLow[e.j] = std::uint8_t(low);
             if (fSweeping)
                 MarkCountsMoved(fBySlot[e.j]);
-            fMovedOutside |= !fSweeping;
         }
     }
+    fMovedOutside |= any && !fSweeping;
 }
 
 size_t TLabelsPlacer::Pairs()
