@@ -322,6 +322,7 @@ struct TLabelsPlacer::TChoiceTree
     {
         bool ready = false, five = false;
         int most = -1, at = -1;
+        bool operator==(const TNode &) const = default;
     };
     size_t leaves = 1;
     std::vector<TNode> nodes;
@@ -354,8 +355,13 @@ struct TLabelsPlacer::TChoiceTree
         }
         size_t k = Pos + leaves;
         nodes[k] = n;
-        for (k /= 2; k >= 1; k /= 2)
-            nodes[k] = Join(nodes[2 * k], nodes[2 * k + 1]);
+        // Every node is the join of its two: once one comes out as it was, so do those above.
+        for (k /= 2; k >= 1; k /= 2) {
+            const TNode j = Join(nodes[2 * k], nodes[2 * k + 1]);
+            if (j == nodes[k])
+                break;
+            nodes[k] = j;
+        }
     }
     // The first position from From on holding a placed point or a five-candidate one; -1: none.
     int FirstMarked(size_t From) const { return First(1, 0, leaves, From); }
@@ -465,11 +471,10 @@ namespace {
 
 // The bits of candidate pairs, a * 5 + b for candidate a of one point and b of another, spread
 // from the 3 x 3 tests of their lefts (k * 3 + k' for the lefts k and k' they take) or tops, from
-// the live candidates of the first point (rows) or of the second (columns); and the rows of a
-// pair's bits as columns.
+// the live candidates of the first point (rows) or of the second (columns).
 struct TPairSpread
 {
-    std::uint32_t x[512], y[512], rows[32], cols[32], transposed[32];
+    std::uint32_t x[512], y[512], rows[32], cols[32];
     TPairSpread()
     {
         constexpr unsigned left[5] = {0, 1, 2, 1, 2}, top[5] = {0, 1, 1, 2, 2};
@@ -482,27 +487,35 @@ struct TPairSpread
                 }
         }
         for (unsigned v = 0; v < 32; ++v) {
-            rows[v] = cols[v] = transposed[v] = 0;
+            rows[v] = cols[v] = 0;
             for (unsigned a = 0; a < 5; ++a)
                 for (unsigned b = 0; b < 5; ++b) {
                     rows[v] |= (v >> a & 1u) << (a * 5 + b);
                     cols[v] |= (v >> b & 1u) << (a * 5 + b);
                 }
-            for (unsigned b = 0; b < 5; ++b)
-                transposed[v] |= (v >> b & 1u) << (b * 5);
         }
     }
 };
 
 const TPairSpread kPairSpread;
 
-// The bits b * 5 + a of the pairs a * 5 + b of M.
+// The bits b * 5 + a of the pairs a * 5 + b of M: the five bits of column b, five places apart,
+// meet side by side in a product.
 std::uint32_t TransposedPairs(std::uint32_t M)
 {
     std::uint32_t t = 0;
-    for (unsigned a = 0; a < 5; ++a)
-        t |= kPairSpread.transposed[M >> (5 * a) & 31u] << a;
+    for (unsigned b = 0; b < 5; ++b)
+        t |= std::uint32_t((std::uint64_t(M >> b & 0x108421u) * 0x11111u) >> 16 & 31u) << (5 * b);
     return t;
+}
+
+// How many pairs M holds, without the library call of a processor taken to have no instruction
+// for it.
+unsigned PairCount(std::uint32_t M)
+{
+    M -= M >> 1 & 0x55555555u;
+    M = (M & 0x33333333u) + (M >> 2 & 0x33333333u);
+    return ((M + (M >> 4)) & 0x0F0F0F0Fu) * 0x01010101u >> 24;
 }
 
 } // namespace
@@ -767,7 +780,7 @@ bool TLabelsPlacer::CountByPairs(size_t Most)
     size_t pairs = 0;
     VisitNear([&](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
         fNearPairs.push_back({i, {j, m}});
-        pairs += size_t(std::popcount(m));
+        pairs += PairCount(m);
         return pairs <= Most;
     });
     if (pairs > Most) {
