@@ -520,10 +520,40 @@ unsigned PairCount(std::uint32_t M)
 
 } // namespace
 
+#if defined(__SSE2__)
+namespace {
+
+// The nine tests of one side, bits k * 3 + q: A's k-th start (of three, each spanning Wa) before
+// B's q-th end and its end past B's q-th start; two tests a vector.
+unsigned SideTests(const double *A, double Wa, const double *B, double Wb)
+{
+    const __m128d wa = _mm_set1_pd(Wa), wb = _mm_set1_pd(Wb);
+    const __m128d b01 = _mm_loadu_pd(B), b2 = _mm_set1_pd(B[2]);
+    const __m128d be01 = _mm_add_pd(b01, wb), be2 = _mm_add_pd(b2, wb);
+    const __m128d a01 = _mm_loadu_pd(A), ae01 = _mm_add_pd(a01, wa);
+    const auto both = [](__m128d s, __m128d e, __m128d bs, __m128d be) {
+        return unsigned(_mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(s, be), _mm_cmpgt_pd(e, bs))));
+    };
+    unsigned x = both(a01, ae01, b2, be2);
+    x = (x & 1u) << 2 | (x >> 1) << 5;
+    for (unsigned k = 0; k < 3; ++k) {
+        const __m128d a = _mm_set1_pd(A[k]), ae = _mm_add_pd(a, wa);
+        x |= both(a, ae, b01, be01) << (k * 3);
+    }
+    const __m128d a2 = _mm_set1_pd(A[2]);
+    return x | (both(a2, _mm_add_pd(a2, wa), b2, be2) & 1u) << 8;
+}
+
+} // namespace
+#endif
+
 // Candidate a's right is its left plus the width and its bottom its top plus the height, as built:
 // the tests equal those of the rectangles.
-std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
+inline std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
 {
+#if defined(__SSE2__)
+    return kPairSpread.x[SideTests(l, w, Q.l, Q.w)] & kPairSpread.y[SideTests(t, h, Q.t, Q.h)];
+#else
     unsigned x = 0, y = 0;
     for (unsigned k = 0; k < 3; ++k)
         for (unsigned q = 0; q < 3; ++q) {
@@ -531,6 +561,7 @@ std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
             y |= (unsigned(t[k] < Q.t[q] + Q.h) & unsigned(t[k] + h > Q.t[q])) << (k * 3 + q);
         }
     return kPairSpread.x[x] & kPairSpread.y[y];
+#endif
 }
 
 // --- Placer ------------------------------------------------------------------------------------
