@@ -318,10 +318,16 @@ struct TLabelsPlacer::TGrid
 // choice it gives and the order it leaves the list in are those of the scan.
 struct TLabelsPlacer::TChoiceTree
 {
+    // A node in one word, written and read whole: the position of the first unplaced point with
+    // the most candidates (the low half; all ones: none), that most plus one (the next byte), and
+    // whether a placed point or a five-candidate one lies below.
     struct TNode
     {
-        bool ready = false, five = false;
-        int most = -1, at = -1;
+        static constexpr std::uint64_t kReady = std::uint64_t(1) << 40, kFive = std::uint64_t(1) << 41;
+        std::uint64_t v = 0xFFFFFFFFu;
+        int At() const { return int(std::uint32_t(v)); }
+        unsigned Most() const { return unsigned(v >> 32) & 0xFFu; }
+        bool Marked() const { return (v & (kReady | kFive)) != 0; }
         bool operator==(const TNode &) const = default;
     };
     size_t leaves = 1;
@@ -335,24 +341,16 @@ struct TLabelsPlacer::TChoiceTree
     }
     static TNode Join(const TNode &a, const TNode &b)
     {
-        TNode r;
-        r.ready = a.ready || b.ready;
-        r.five = a.five || b.five;
-        const bool right = b.most > a.most;
-        r.most = right ? b.most : a.most;
-        r.at = right ? b.at : a.at;
-        return r;
+        const std::uint64_t flags = (a.v | b.v) & (TNode::kReady | TNode::kFive);
+        return {((b.Most() > a.Most() ? b.v : a.v) & ~(TNode::kReady | TNode::kFive)) | flags};
     }
     void Set(size_t Pos, const TLabelPoint *P)
     {
         TNode n;
         if (P && P->isReady)
-            n.ready = true;
-        else if (P) {
-            n.five = P->candidats.size() == 5;
-            n.most = int(P->candidats.size());
-            n.at = int(Pos);
-        }
+            n.v |= TNode::kReady;
+        else if (P)
+            n.v = (P->candidats.size() == 5 ? TNode::kFive : 0) | std::uint64_t(P->candidats.size() + 1) << 32 | std::uint32_t(Pos);
         size_t k = Pos + leaves;
         nodes[k] = n;
         // Every node is the join of its two: once one comes out as it was, so do those above.
@@ -367,7 +365,7 @@ struct TLabelsPlacer::TChoiceTree
     int FirstMarked(size_t From) const { return First(1, 0, leaves, From); }
     int First(size_t k, size_t lo, size_t hi, size_t From) const
     {
-        if (hi <= From || !(nodes[k].ready || nodes[k].five))
+        if (hi <= From || !nodes[k].Marked())
             return -1;
         if (hi - lo == 1)
             return int(lo);
@@ -1472,7 +1470,7 @@ TLabelPoint *TLabelsPlacer::Choose()
             return labels[size_t(i)];
         RemoveAt(size_t(i));
     }
-    return labels[size_t(fTree->nodes[1].at)];
+    return labels[size_t(fTree->nodes[1].At())];
 }
 
 // The points of the dropped W's list get their rules tried in list order. While none of them
