@@ -286,8 +286,8 @@ struct TLabelsPlacer::TGrid
         return n;
     }
     // As Scan over the live points (all of them, or at least those below Below); a cell's hits
-    // are gathered first.
-    template <class F> void NearLive(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
+    // are gathered first, in Room (room for the fullest cell's items; none: the grid's own).
+    template <class F> void NearLive(const TRealRect &R, F &&f, size_t Below = SIZE_MAX, std::uint32_t *Room = nullptr)
     {
         if (!Finite(R)) {
             Scan<true>(R, f, Below);
@@ -305,7 +305,7 @@ struct TLabelsPlacer::TGrid
                 const size_t c = size_t(y * nx + x);
                 if (least[c] >= Below)
                     continue;
-                std::uint32_t *out = hits.data();
+                std::uint32_t *out = Room ? Room : hits.data();
                 const std::uint32_t n = Hits(c, l, t, r, b, out);
                 for (std::uint32_t h = 0; h < n; ++h)
                     f(size_t(out[h]));
@@ -435,6 +435,16 @@ struct TLabelsPlacer::TBand
     std::vector<std::uint32_t> hits;
 };
 
+// A band of slots of CountByPairs past the first: the pairs it met in their order, its counts, room
+// for a cell's hits.
+struct TLabelsPlacer::TPairBand
+{
+    std::vector<std::pair<std::uint32_t, TNear>> pairs;
+    std::vector<TLiveConflicts> live;
+    std::vector<std::uint32_t> room;
+    size_t count = 0;
+};
+
 struct TLabelsPlacer::TPool
 {
     QThreadPool pool; // own pool: the bands run beside each other, not behind other users' tasks
@@ -507,15 +517,6 @@ std::uint32_t TransposedPairs(std::uint32_t M)
     return t;
 }
 
-// How many pairs M holds, without the library call of a processor taken to have no instruction
-// for it.
-unsigned PairCount(std::uint32_t M)
-{
-    M -= M >> 1 & 0x55555555u;
-    M = (M & 0x33333333u) + (M >> 2 & 0x33333333u);
-    return ((M + (M >> 4)) & 0x0F0F0F0Fu) * 0x01010101u >> 24;
-}
-
 } // namespace
 
 #if defined(__SSE2__)
@@ -570,6 +571,7 @@ struct TLabelsPlacer::TKept
     std::vector<std::uint32_t> withdrawn, scratch, nearAt;
     std::vector<TNear> nearPoints;
     std::vector<std::pair<std::uint32_t, TNear>> nearPairs;
+    std::vector<TPairBand> pairBands;
     std::vector<TGeom> geom;
     std::vector<std::uint8_t> mask, low, dirty;
     std::vector<TLabelPoint *> bySlot;
@@ -590,6 +592,7 @@ void TLabelsPlacer::SwapKept(TKept &K)
     std::swap(fNearAt, K.nearAt);
     std::swap(fNear, K.nearPoints);
     std::swap(fNearPairs, K.nearPairs);
+    std::swap(fPairBands, K.pairBands);
     std::swap(fGeom, K.geom);
     std::swap(fMask, K.mask);
     std::swap(fLow, K.low);
@@ -756,12 +759,13 @@ void TLabelsPlacer::Prepare()
                 ++fLow[i];
 }
 
-// Calls F(i, j, m) once for each pair of points i > j whose live candidates overlap, m having the
-// bit a * 5 + b when i's candidate a overlaps j's b; stops after a point once F gave false.
-template <class F> bool TLabelsPlacer::VisitNear(F &&f)
+// Calls F(i, j, m) once for each pair of points i > j, i from Lo to below Hi, whose live
+// candidates overlap, m having the bit a * 5 + b when i's candidate a overlaps j's b; stops after
+// a point once F gave false. The grid's hits gather in Room (none: the grid's own).
+template <class F> bool TLabelsPlacer::VisitNear(F &&f, size_t Lo, size_t Hi, std::uint32_t *Room)
 {
     bool more = true;
-    for (size_t i = 0; i < fPoints.size() && more; ++i) {
+    for (size_t i = Lo; i < std::min(Hi, fPoints.size()) && more; ++i) {
         const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
             continue;
@@ -774,63 +778,99 @@ template <class F> bool TLabelsPlacer::VisitNear(F &&f)
             const std::uint32_t m = g.Pairs(fGeom[j]) & rows & kPairSpread.cols[mq];
             if (m)
                 more = f(std::uint32_t(i), std::uint32_t(j), m) && more;
-        }, i);
+        }, i, Room);
     }
     return more;
 }
 
-// Adds the candidate pairs of the bits M of points I and J to the counts.
-void TLabelsPlacer::CountNear(std::uint32_t I, std::uint32_t J, std::uint32_t M)
+namespace {
+
+// Adds the candidate pairs of the bits M of points I and J to the counts (five a point).
+template <class TCounts> void CountPairs(TCounts *Live, size_t &Pairs, std::uint32_t I, std::uint32_t J, std::uint32_t M)
 {
     for (; M; M &= M - 1) {
         const unsigned bit = unsigned(std::countr_zero(M));
         const std::uint32_t ia = I * 5 + bit / 5, ib = J * 5 + bit % 5;
-        ++fLive[ia].count;
-        ++fLive[ib].count;
-        fLive[ia].ids ^= ib;
-        fLive[ib].ids ^= ia;
-        ++fPairs;
+        ++Live[ia].count;
+        ++Live[ib].count;
+        Live[ia].ids ^= ib;
+        Live[ib].ids ^= ia;
+        ++Pairs;
     }
 }
+
+} // namespace
 
 // Visits each overlapping pair of live candidates of different points once.
 void TLabelsPlacer::CountByGrid()
 {
     VisitNear([this](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
-        CountNear(i, j, m);
+        CountPairs(fLive.data(), fPairs, i, j, m);
         return true;
-    });
+    }, 0, SIZE_MAX, nullptr);
 }
 
-// The pairs of points as CountByGrid meets them, each with the bits of its candidate pairs.
+// The pairs of points as CountByGrid meets them, each with the bits of its candidate pairs. Over
+// a crowd bands of slots find theirs beside each other (as the sweeps do), each counting into
+// counts of its own, which add up after; taken band after band, the pairs come in the order of
+// one visit.
 bool TLabelsPlacer::CountByPairs(size_t Most)
 {
-    fNearPairs.clear();
-    size_t pairs = 0;
-    VisitNear([&](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
-        fNearPairs.push_back({i, {j, m}});
-        pairs += PairCount(m);
-        return pairs <= Most;
+    const size_t n = fPoints.size();
+    const int parts = fThreads ? int(std::min<size_t>(fThreads, 4)) : n >= kLeastBatched ? std::min(FreeCores(), BandThreads()) : 1;
+    fPairBands.resize(size_t(parts - 1));
+    RunInBands(parts, [&](int Part) {
+        TPairBand *band = Part ? &fPairBands[size_t(Part - 1)] : nullptr;
+        std::vector<std::pair<std::uint32_t, TNear>> &pairs = band ? band->pairs : fNearPairs;
+        TLiveConflicts *live = fLive.data();
+        if (band) {
+            band->live.assign(n * 5, {});
+            band->room.resize(fGrid->hits.size());
+            live = band->live.data();
+        }
+        size_t &count = band ? band->count : fPairs;
+        pairs.clear();
+        count = 0;
+        VisitNear([&](std::uint32_t i, std::uint32_t j, std::uint32_t m) {
+            pairs.push_back({i, {j, m}});
+            CountPairs(live, count, i, j, m);
+            return count <= Most;
+        }, n * size_t(Part) / size_t(parts), n * size_t(Part + 1) / size_t(parts), band ? band->room.data() : nullptr);
     });
-    if (pairs > Most) {
+    for (const TPairBand &b : fPairBands) {
+        fPairs += b.count;
+        for (size_t k = 0; k < n * 5; ++k) {
+            fLive[k].count += b.live[k].count;
+            fLive[k].ids ^= b.live[k].ids;
+        }
+    }
+    if (fPairs > Most) {
         fNearPairs.clear();
+        fPairBands.clear();
+        std::fill(fLive.begin(), fLive.end(), TLiveConflicts{});
+        fPairs = 0;
         return false;
     }
+    const auto each = [&](auto &&f) {
+        for (const auto &[i, e] : fNearPairs)
+            f(i, e);
+        for (const TPairBand &b : fPairBands)
+            for (const auto &[i, e] : b.pairs)
+                f(i, e);
+    };
     // Counted two places on, summed, then filled one place on: each start ends one place back.
-    const size_t n = fPoints.size();
     fNearAt.assign(n + 2, 0);
-    for (const auto &[i, e] : fNearPairs) {
-        CountNear(i, e.j, e.m);
+    each([&](std::uint32_t i, const TNear &e) {
         ++fNearAt[i + 2];
         ++fNearAt[e.j + 2];
-    }
+    });
     for (size_t k = 1; k < fNearAt.size(); ++k)
         fNearAt[k] += fNearAt[k - 1];
-    fNear.resize(2 * fNearPairs.size());
-    for (const auto &[i, e] : fNearPairs) {
+    fNear.resize(fNearAt.back());
+    each([&](std::uint32_t i, const TNear &e) {
         fNear[fNearAt[i + 1]++] = e;
         fNear[fNearAt[e.j + 1]++] = {i, TransposedPairs(e.m)};
-    }
+    });
     return true;
 }
 

@@ -140,8 +140,8 @@ public:
     void Clear();
     // The greedy pass keeps up to Withdrawals withdrawn candidates aside before taking them out
     // of the stored counts all at once, split by area over Threads threads (0: by the cores),
-    // whatever the crowd (0: none kept aside). The initial count then sorts and sweeps on up to
-    // Threads threads too.
+    // whatever the crowd (0: none kept aside). The initial count then sorts and sweeps, or finds
+    // the pairs it keeps, on up to Threads threads too.
     void SetBatch(size_t Withdrawals, size_t Threads);
     // The overlapping pairs are kept, for withdrawals to walk instead of the grid, when they are
     // at most Most and the points at most a 256th of it (0: never kept).
@@ -159,10 +159,10 @@ private:
     // band threads over a crowd while the machine has cores free.
     bool CountBySweeps();
     void CountByGrid();
-    template <class F> bool VisitNear(F &&f);
-    void CountNear(std::uint32_t I, std::uint32_t J, std::uint32_t M);
+    template <class F> bool VisitNear(F &&f, size_t Lo, size_t Hi, std::uint32_t *Room);
     // The initial counts with the pairs of points whose candidates overlap kept (fNear), when the
-    // overlapping candidate pairs are at most Most; false, keeping none, else.
+    // overlapping candidate pairs are at most Most; false, keeping none, else. Bands of slots find
+    // their pairs on band threads over a crowd while the machine has cores free.
     bool CountByPairs(size_t Most);
     // Takes the listed candidates of one point out of the counts of the live candidates of other
     // points they overlap, from the kept pairs, calling G(slot) of each such point first.
@@ -226,6 +226,9 @@ private:
     std::vector<std::uint32_t> fNearAt;
     std::vector<TNear> fNear;
     std::vector<std::pair<std::uint32_t, TNear>> fNearPairs;
+    // The bands of slots past the first of the last CountByPairs.
+    struct TPairBand;
+    std::vector<TPairBand> fPairBands;
     // By default crowds of up to 4M overlapping candidate pairs keep their points' pairs.
     size_t fMostKept = size_t(1) << 22;
     // Candidates withdrawn in the greedy pass and not yet taken out of the stored counts; the

@@ -390,8 +390,9 @@ TEST(LabelsPlacing, KeptPairsOfCrowdedPointsPlaceLikeThePlainPlacement)
 TEST(LabelsPlacing, WithdrawalsKeptAsideInBatchesPlaceLikeThePlainPlacement)
 {
     // Counts read as the stored ones less the waiting withdrawals, suspects near firing a rule,
-    // batches taken out cell by cell over bands of points on several threads: crowds, labels
-    // too big for the grid's cells, not finite and far away, in batches of one, a few and many.
+    // batches taken out cell by cell over bands of points on several threads, the kept pairs
+    // found over as many bands of points: crowds, labels too big for the grid's cells, not finite
+    // and far away, in batches of one, a few and many.
     QRandomGenerator rnd(13);
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<std::pair<const char *, TItems>> layouts;
