@@ -817,7 +817,8 @@ void TLabelsPlacer::CountByGrid()
 bool TLabelsPlacer::CountByPairs(size_t Most)
 {
     const size_t n = fPoints.size();
-    const int parts = fThreads ? int(std::min<size_t>(fThreads, 4)) : n >= kLeastBatched ? std::min(FreeCores(), BandThreads()) : 1;
+    // A free core is left beside the bands: a band waiting for a core holds up the others' end.
+    const int parts = fThreads ? int(std::min<size_t>(fThreads, 4)) : n >= kLeastBatched ? std::clamp(FreeCores() - 1, 1, BandThreads()) : 1;
     fPairBands.resize(size_t(parts - 1));
     RunInBands(parts, [&](int Part) {
         TPairBand *band = Part ? &fPairBands[size_t(Part - 1)] : nullptr;
