@@ -765,13 +765,14 @@ void TLabelsPlacer::Prepare()
 template <class F> bool TLabelsPlacer::VisitNear(F &&f, size_t Lo, size_t Hi, std::uint32_t *Room)
 {
     bool more = true;
+    // An unplaced point keeps a candidate: its live bits tell it from a placed one, and the grid
+    // holds its union rectangle, without a visit to the point.
     for (size_t i = Lo; i < std::min(Hi, fPoints.size()) && more; ++i) {
-        const TLabelPoint *P = fBySlot[i];
-        if (P->isReady)
+        if (!fMask[i])
             continue;
         const std::uint32_t rows = kPairSpread.rows[fMask[i]];
         const TGeom &g = fGeom[i];
-        fGrid->NearLive(P->rect, [&](size_t j) {
+        fGrid->NearLive(fGrid->rects[i], [&](size_t j) {
             const unsigned mq = fMask[j];
             if (j >= i || !mq)
                 return;
