@@ -1147,6 +1147,10 @@ void TMainCForm::RunLoadingSteps()
     QCoreApplication::processEvents();
     CallHook(MainHooks.LoadMetaElements);
     StartupMark("element metadata loaded");
+    // The caption fonts, this step, the new elements' parameters and the user settings read the
+    // user's row in turn: the four reads leave at once.
+    const TAheadRead userRow{QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0}, {&DM->cdsPotrSystem}};
+    DM->SendAhead({userRow, userRow, userRow, userRow});
     try {
         LoadElemFonts();
     } catch (const std::exception &) {

@@ -3,17 +3,22 @@
 #include "platform/core/ImageFormats.h"
 #include <QPainter>
 
-TElem_Pic::TElem_Pic(const QString &_Pic_Name)
+const QImage &TElem_Pic::Picture() const
 {
-    Picture = ReadImageAs(QStringLiteral(":/") + _Pic_Name, "png");
+    std::call_once(fRead, [this] {
+        if (!fName.isEmpty())
+            fPicture = ReadImageAs(QStringLiteral(":/") + fName, "png");
+    });
+    return fPicture;
 }
 
 void TElem_Pic::Paint(QPainter &Cnv, int _Ind, int _Count, int _X, int _Y) const
 {
-    if (Picture.isNull())
+    const QImage &pic = Picture();
+    if (pic.isNull())
         return;
-    const int w = Picture.width() + 1;
-    Cnv.drawImage(_X + _Ind * w - (w * _Count - 1) / 2, _Y, Picture);
+    const int w = pic.width() + 1;
+    Cnv.drawImage(_X + _Ind * w - (w * _Count - 1) / 2, _Y, pic);
 }
 
 TRect TElem_Pic::GetRect(int _Count, int _X, int _Y)

@@ -4,6 +4,7 @@
 #include "geo/VLGeometry.h"
 #include <QImage>
 #include <QString>
+#include <mutex>
 
 class QPainter;
 class TSchemFormBase;
@@ -11,9 +12,10 @@ class TSchemFormBase;
 class TElem_Pic
 {
 public:
-    // Loads the PNG resource of that name; a missing one leaves the picture empty.
-    explicit TElem_Pic(const QString &_Pic_Name);
-    explicit TElem_Pic(const QImage &_Picture) : Picture(_Picture) {}
+    // The PNG resource of that name, read when the picture is first asked for; a missing one
+    // leaves the picture empty.
+    explicit TElem_Pic(const QString &_Pic_Name) : fName(_Pic_Name) {}
+    explicit TElem_Pic(const QImage &_Picture) : fPicture(_Picture) {}
 
     // Draws icon _Ind of a row of _Count centred at _X with its top at _Y; nothing without a
     // picture.
@@ -23,5 +25,11 @@ public:
     // Schedules the repaint of that rectangle in the window.
     static void ClearPlace(TSchemFormBase *Sender, int _Count, int _X, int _Y);
 
-    QImage Picture;
+    // The picture, read on the first call (from any thread).
+    const QImage &Picture() const;
+
+private:
+    QString fName;
+    mutable std::once_flag fRead;
+    mutable QImage fPicture;
 };

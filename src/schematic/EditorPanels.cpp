@@ -432,6 +432,7 @@ void TEditorPanel::Update()
 
 void TEditorManager::Init()
 {
+    fBound = true;
     opersPanel = W("EditorOpers_RG");
     typesPanel = W("EditorTypes_RG");
     opTransformBtn = Btn("edopTransformBtn");
@@ -446,6 +447,7 @@ void TEditorManager::Init()
 
 TEditorPanel *TEditorManager::PanelOf(TEditorPanelType _Tip)
 {
+    Bind();
     for (TEditorPanel &p : panels)
         if (p.tip == _Tip)
             return &p;
@@ -454,6 +456,7 @@ TEditorPanel *TEditorManager::PanelOf(TEditorPanelType _Tip)
 
 TEditorPanel *TEditorManager::PanelByIndex(int _Index)
 {
+    Bind();
     for (TEditorPanel &p : panels)
         if (p.index == _Index)
             return &p;
@@ -469,8 +472,9 @@ bool TEditorManager::GroupShown(const QWidget *G)
     return !G->isHidden();
 }
 
-QWidget *TEditorManager::GetPanel(TEditorPanelType _Tip) const
+QWidget *TEditorManager::GetPanel(TEditorPanelType _Tip)
 {
+    Bind();
     for (const TEditorPanel &p : panels)
         if (p.tip == _Tip)
             return p.rGroup;
@@ -507,6 +511,7 @@ void TEditorManager::HidePanelByIndex(int _Index)
 
 void TEditorManager::HideAllPanels()
 {
+    Bind();
     for (TEditorPanel &p : panels)
         SetShown(p.rGroup, false);
 }
@@ -577,6 +582,7 @@ bool TEditorManager::Close()
 
 void TEditorManager::UpdateStatus(bool _Reset)
 {
+    Bind();
     TSchemObject *cur = Curr();
     const int B = Base();
     // 1. Back to the transformation.
@@ -838,7 +844,7 @@ void InstallEditorManager()
                                                        {"edopVertexBtn", omVertex}, {"edopDevideBtn", omDevide}};
     for (const auto &[name, mode] : opers)
         MainHooks.Actions.insert(QString::fromLatin1(name), [m = mode] { EditorManager.OperButton(m); });
-    MainHooks.InitEditorManager = [] { EditorManager.Init(); };
+    MainHooks.InitEditorManager = [] { EditorManager.Unbind(); };
     MainHooks.EditorShow = [] { EditorManager.Show(); };
     MainHooks.EditorClose = [] { return EditorManager.Close(); };
     SchemHooks.EditorSave = [] { EditorManager.Save(); };

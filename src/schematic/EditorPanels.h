@@ -46,8 +46,11 @@ struct TEditorPanel
 class TEditorManager
 {
 public:
-    // Binds the groups and buttons and builds the 18 panels, all hidden.
+    // Binds the groups and buttons and builds the 18 panels, all hidden. Done on the first use
+    // after Unbind (that makes the editor's ribbon page).
     void Init();
+    // A new main window: binds to its controls on the next use.
+    void Unbind() { fBound = false; }
     // Enters the editor.
     bool Show();
     // Leaves the editor; refused (with a message) while "Фиксация" is shown.
@@ -58,7 +61,7 @@ public:
     // An operation button: the element in edit (or the next one) takes that edit mode.
     void OperButton(TObjMode Mode);
 
-    QWidget *GetPanel(TEditorPanelType _Tip) const;
+    QWidget *GetPanel(TEditorPanelType _Tip);
     void ShowPanel(TEditorPanelType _Tip);
     void ShowPanelByIndex(int _Index);
     void HidePanel(TEditorPanelType _Tip);
@@ -78,6 +81,14 @@ public:
     QPointer<QWidget> opersPanel, typesPanel;
     std::array<TEditorPanel, 18> panels;
     QPointer<QAbstractButton> opTransformBtn, opVertexBtn, opRotateBtn, opDevideBtn, opSetLinkBtn, opDeleleBtn;
+
+private:
+    void Bind()
+    {
+        if (!fBound)
+            Init();
+    }
+    bool fBound = false;
 };
 
 extern TEditorManager EditorManager;

@@ -26,9 +26,12 @@ namespace {
 constexpr int kPreviewSize = 50;
 
 
-// At most 5 characters of the 8-bit code page (others become "?").
+// At most 5 characters of the 8-bit code page (others become SUB).
 QString PivotCode(const QString &Cod)
 {
+    // ASCII is the same in the code page: no converter to open.
+    if (std::all_of(Cod.cbegin(), Cod.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return Cod.left(5);
     QStringEncoder enc("windows-1251");
     QStringDecoder dec("windows-1251");
     if (!enc.isValid() || !dec.isValid())

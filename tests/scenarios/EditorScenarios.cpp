@@ -5,6 +5,8 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "model/blob/GeomSQL.h"
+#include "platform/Ribbon.h"
+#include "schematic/EditorPanels.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/settings/VLSettings.h"
 
@@ -29,6 +31,26 @@ struct EditorScenario : TScenario
 };
 
 } // namespace
+
+// The start makes no editor page: entering the editor by its command makes it, the element
+// panels put away.
+TEST_F(EditorScenario, TheEditorPageIsMadeAtTheEditorsFirstUse)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TRibbon *r = form->MainMenuRibbon;
+    const TRibbonPage *page = r->Page(r->IndexOf(QStringLiteral("Редактор")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Made());
+    form->Action(QStringLiteral("acEditObjMode"))->trigger();
+    ASSERT_TRUE(SchemState.Has(mdEdit));
+    EXPECT_TRUE(page->Made());
+    for (const TEditorPanelType t : {eptSave, eptRotate, eptVertex, eptCaption, eptPipes}) {
+        QWidget *panel = EditorManager.GetPanel(t);
+        ASSERT_NE(panel, nullptr) << int(t);
+        EXPECT_EQ(panel->parentWidget(), page) << int(t);
+        EXPECT_FALSE(TEditorManager::GroupShown(panel)) << int(t);
+    }
+}
 
 TEST_F(EditorScenario, MoveAChamberAndStoreItWithEnter)
 {

@@ -264,7 +264,7 @@ using Scenario = TScenario;
 // Count centred at (X, Y), one pixel between icons.
 double IconOnBox(const QImage &Box, const TElem_Pic &Pic, int Ind, int Count, TPoint At)
 {
-    const QImage p = Pic.Picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage p = Pic.Picture().convertToFormat(QImage::Format_ARGB32);
     const TRect row = TElem_Pic::GetRect(Count, At.X, At.Y);
     const QPoint origin(row.Left + 1 + Ind * (p.width() + 1), row.Top);
     int all = 0, same = 0;

@@ -78,6 +78,22 @@ TEST(Symbol, PivotsAndTheDefaultPivot)
     EXPECT_EQ(s.Center(), (TRealPoint{0, 0}));
 }
 
+TEST(Symbol, APivotKeepsFiveCharactersOfItsCodeInTheCodePage)
+{
+    // a character outside the code page becomes SUB
+    const struct
+    {
+        const char *code, *kept;
+    } cases[] = {{"", ""},          {"in", "in"},   {"outlet", "outle"},    {"a\tb c", "a\tb c"},
+                 {"вход12", "вход1"}, {"№7€", "№7€"}, {"in→out", "in\x1Aou"}, {"日本", "\x1A\x1A"},
+                 {"x日", "x\x1A"}};
+    for (const auto &c : cases) {
+        TSymbol s;
+        s.AddPivot({1, 1}, QString::fromUtf8(c.code));
+        EXPECT_EQ(s.GetPivotCod(1), QString::fromUtf8(c.kept)) << c.code;
+    }
+}
+
 TEST(Symbol, JSONRoundTripAndEmptyArrays)
 {
     PinPPI pin(96);

@@ -14,6 +14,8 @@
 #include "model/elements/MapObjects.h"
 #include "styles/SchemObjectsStyle.h"
 #include <QPicture>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -616,16 +618,26 @@ TEST_F(MapObjectsTest, EveryNamedPictureLoads)
     for (const char *name : {"ICON_DRAINCLEAR_png", "ICON_ISTOK_png", "ICON_PNS_png", "ICON_REG_png", "ICON_RESERVUAR_png",
                              "ICON_TK_NOT_CALC_png", "ICON_ZAD_png"}) {
         const TElem_Pic pic{QString::fromLatin1(name)};
-        EXPECT_EQ(pic.Picture.size(), QSize(26, 26)) << name;
-        EXPECT_EQ(ElemIcon(QString::fromLatin1(name))->Picture.size(), QSize(26, 26)) << name;
+        EXPECT_EQ(pic.Picture().size(), QSize(26, 26)) << name;
+        EXPECT_EQ(ElemIcon(QString::fromLatin1(name))->Picture().size(), QSize(26, 26)) << name;
         // read as PNG without the format guess: the same pixels as the guessing read
         const QImage guessed(QStringLiteral(":/") + QString::fromLatin1(name));
-        EXPECT_EQ(pic.Picture.format(), guessed.format()) << name;
-        EXPECT_TRUE(pic.Picture == guessed) << name;
+        EXPECT_EQ(pic.Picture().format(), guessed.format()) << name;
+        EXPECT_TRUE(pic.Picture() == guessed) << name;
+        // read when first asked for: threads that ask at once all get the one picture
+        const TElem_Pic shared{QString::fromLatin1(name)};
+        std::vector<const QImage *> got(4, nullptr);
+        std::vector<std::thread> askers;
+        for (const QImage *&g : got)
+            askers.emplace_back([&shared, &g] { g = &shared.Picture(); });
+        for (std::thread &t : askers)
+            t.join();
+        for (const QImage *g : got)
+            EXPECT_TRUE(g == &shared.Picture() && *g == guessed) << name;
     }
     EXPECT_FALSE(TPezoMarkerManadger::Picture().isNull());
     const TElem_Pic missing{QStringLiteral("ICON_NONE_png")};
-    EXPECT_TRUE(missing.Picture.isNull());
+    EXPECT_TRUE(missing.Picture().isNull());
     TPicture pic;
     missing.Paint(*pic.Painter, 0, 1, 100, 100);
     EXPECT_EQ(pic.At(100, 110), 0xFFFFFF);
