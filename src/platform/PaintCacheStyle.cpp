@@ -259,7 +259,7 @@ void TPaintCacheStyle::drawPrimitive(PrimitiveElement Element, const QStyleOptio
 {
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(Option);
     const bool indicator = Element == PE_IndicatorCheckBox || Element == PE_IndicatorRadioButton;
-    if ((Element != PE_PanelLineEdit || !frame) && !indicator) {
+    if (((Element != PE_PanelLineEdit && Element != PE_Frame) || !frame) && !indicator) {
         QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
         return;
     }
@@ -281,18 +281,24 @@ void TPaintCacheStyle::drawComplexControl(ComplexControl Control, const QStyleOp
                                           const QWidget *Widget) const
 {
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(Option);
-    // A focused box's focus frame may reach out of its rectangle.
-    if (Control != CC_GroupBox || !box || !Painter || gKeeping || (box->state & State_HasFocus)) {
+    const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(Option);
+    const bool kept = (Control == CC_GroupBox && box) || (Control == CC_ComboBox && combo);
+    // A focused control's focus frame may reach out of its rectangle.
+    if (!kept || !Painter || gKeeping || (Option->state & State_HasFocus)) {
         QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
         return;
     }
     TPartKey key;
-    key << int(Control) << int(box->subControls) << int(box->activeSubControls) << int(box->features) << box->lineWidth
-        << box->midLineWidth << int(box->textAlignment) << box->textColor << box->text;
-    key.AddOption(*box);
+    key << int(Control) << int(Option->subControls) << int(Option->activeSubControls);
+    if (box)
+        key << int(box->features) << box->lineWidth << box->midLineWidth << int(box->textAlignment) << box->textColor << box->text;
+    // The list's frame and button; its text and icon are drawn as a control of their own.
+    if (combo)
+        key << combo->editable << combo->frame << combo->iconSize << combo->currentIcon.cacheKey() << combo->currentText;
+    key.AddOption(*Option);
     AddWidget(key, Widget);
-    const bool keepable = key.AddPalette(box->palette);
-    DrawPart(Painter, box->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
+    const bool keepable = key.AddPalette(Option->palette);
+    DrawPart(Painter, Option->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
 }
 
 QIcon TPaintCacheStyle::standardIcon(StandardPixmap Icon, const QStyleOption *Option, const QWidget *Widget) const

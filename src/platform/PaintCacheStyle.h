@@ -1,6 +1,7 @@
 #pragma once
-// The application's style: the platform's own (Fusion) with the frames of line edits and group
-// boxes, check-box and radio-button indicators and plain texts (labels) drawn once and then copied.
+// The application's style: the platform's own (Fusion) with the frames of line edits, group boxes
+// and plain framed widgets (a memo's frame), a list's box and button, check-box and radio-button
+// indicators and plain texts (labels) drawn once and then copied.
 // A part is kept for its size, its option's state and palette, the painter's font, pen and hints
 // and the one colour of the pixels under it: drawn over that colour, it is the part as drawn
 // directly (antialiased edges blend with the same pixels). Where the pixels under a part are not
