@@ -1,10 +1,11 @@
-// The application's style draws line edits, group boxes, lists' boxes, plain frames, check
-// indicators and plain texts from kept images: a window shows the pixels of the plain platform
-// style, drawn the first time and again from what was kept, with edits enabled, read-only, grey,
-// disabled and focused, group boxes with and without a title or a check box, lists chosen, empty,
-// editable and grey, framed memos and list views, check boxes and radio buttons in each state,
-// texts wider than their labels and parts over a background of more than one colour (drawn
-// directly); a part drawn again after its font or palette changed is drawn anew.
+// The application's style draws line edits, group boxes, lists' boxes, plain frames, buttons,
+// check indicators and plain texts from kept images: a window shows the pixels of the plain
+// platform style, drawn the first time and again from what was kept, with edits enabled,
+// read-only, grey, disabled and focused, group boxes with and without a title or a check box,
+// lists chosen, empty, editable and grey, framed memos and list views, check boxes and radio
+// buttons in each state, tool buttons raised and flat, push buttons default and disabled, texts
+// wider than their labels and parts over a background of more than one colour (drawn directly);
+// a part drawn again after its font or palette changed is drawn anew.
 #include "platform/PaintCacheStyle.h"
 #include "platform/RowRunTabs.h"
 #include "StyleSwap.h"
@@ -12,13 +13,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,7 +56,7 @@ QLineEdit *Edit(QWidget *Parent, const QString &Text)
 QWidget *PartsWindow(QLineEdit *&Focused)
 {
     auto *w = new QWidget;
-    w->resize(520, 640);
+    w->resize(620, 640);
     auto *top = new QVBoxLayout(w);
     auto *tabs = new TRowRunTabWidget(w);
     auto *page = new QWidget;
@@ -122,6 +126,29 @@ QWidget *PartsWindow(QLineEdit *&Focused)
     contacts->addItems({QStringLiteral("Диспетчер"), QStringLiteral("Мастер участка")});
     contacts->setMaximumHeight(60);
     form->addRow(QStringLiteral("Контакты"), contacts);
+    auto *tools = new QWidget(page);
+    auto *toolRow = new QHBoxLayout(tools);
+    // Buttons of one size and state apart from their texts.
+    for (const QString &text : {QStringLiteral("Печать"), QStringLiteral("Контур")})
+        for (const bool raised : {true, false}) {
+            auto *tool = new QToolButton(tools);
+            tool->setText(text);
+            tool->setAutoRaise(raised);
+            tool->setFixedSize(70, 26);
+            toolRow->addWidget(tool);
+        }
+    for (const QString &text : {QStringLiteral("Готово"), QStringLiteral("Отмена")}) {
+        auto *push = new QPushButton(text, tools);
+        push->setFixedSize(80, 28);
+        toolRow->addWidget(push);
+    }
+    auto *pushDefault = new QPushButton(QStringLiteral("Готово"), tools);
+    pushDefault->setDefault(true);
+    toolRow->addWidget(pushDefault);
+    auto *pushOff = new QPushButton(QStringLiteral("Отмена"), tools);
+    pushOff->setEnabled(false);
+    toolRow->addWidget(pushOff);
+    form->addRow(tools);
     tabs->addTab(page, QStringLiteral("Ввод"));
     tabs->addTab(new QLabel(QStringLiteral("Документы")), QStringLiteral("Документация"));
     top->addWidget(tabs);
