@@ -241,6 +241,13 @@ void AddWidget(TPartKey &Key, const QWidget *Widget)
         << static_cast<const void *>(Widget && Widget->parentWidget() ? Widget->parentWidget()->metaObject() : nullptr);
 }
 
+// A control that covers its whole widget (a check box, a button): the widget's clip holds what it
+// paints, so that it is kept without a margin beyond its rectangle.
+bool WholeWidget(const QStyleOption &Option, const QWidget *Widget)
+{
+    return Widget && Option.rect == Widget->rect();
+}
+
 } // namespace
 
 TPaintCacheStyle::TPaintCacheStyle(QStyle *Base) : QProxyStyle(Base) {}
@@ -259,7 +266,7 @@ void TPaintCacheStyle::drawPrimitive(PrimitiveElement Element, const QStyleOptio
 {
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(Option);
     const bool indicator = Element == PE_IndicatorCheckBox || Element == PE_IndicatorRadioButton;
-    if ((Element != PE_PanelLineEdit || !frame) && !indicator) {
+    if (((Element != PE_PanelLineEdit && Element != PE_Frame) || !frame) && !indicator) {
         QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
         return;
     }
@@ -281,18 +288,48 @@ void TPaintCacheStyle::drawComplexControl(ComplexControl Control, const QStyleOp
                                           const QWidget *Widget) const
 {
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(Option);
-    // A focused box's focus frame may reach out of its rectangle.
-    if (Control != CC_GroupBox || !box || !Painter || gKeeping || (box->state & State_HasFocus)) {
+    const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(Option);
+    const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(Option);
+    const bool whole = Control == CC_ToolButton && tool && Option && WholeWidget(*Option, Widget);
+    const bool kept = (Control == CC_GroupBox && box) || (Control == CC_ComboBox && combo) || whole;
+    // A focused control's focus frame may reach out of its rectangle.
+    if (!kept || !Painter || gKeeping || (!whole && (Option->state & State_HasFocus))) {
         QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
         return;
     }
     TPartKey key;
-    key << int(Control) << int(box->subControls) << int(box->activeSubControls) << int(box->features) << box->lineWidth
-        << box->midLineWidth << int(box->textAlignment) << box->textColor << box->text;
-    key.AddOption(*box);
+    key << int(Control) << int(Option->subControls) << int(Option->activeSubControls);
+    if (box)
+        key << int(box->features) << box->lineWidth << box->midLineWidth << int(box->textAlignment) << box->textColor << box->text;
+    // The list's frame and button; its text and icon are drawn as a control of their own.
+    if (combo)
+        key << combo->editable << combo->frame << combo->iconSize << combo->currentIcon.cacheKey() << combo->currentText;
+    // The tool button whole: its panel, arrows, icon and text.
+    if (tool)
+        key << int(tool->features) << tool->icon.cacheKey() << tool->iconSize << tool->text << int(tool->arrowType)
+            << int(tool->toolButtonStyle) << tool->pos.x() << tool->pos.y() << tool->font;
+    key.AddOption(*Option);
     AddWidget(key, Widget);
-    const bool keepable = key.AddPalette(box->palette);
-    DrawPart(Painter, box->rect, kFrameMargin, key, keepable, [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
+    const bool keepable = key.AddPalette(Option->palette);
+    DrawPart(Painter, Option->rect, whole ? QSize(0, 0) : kFrameMargin, key, keepable,
+             [&](QPainter *P) { QProxyStyle::drawComplexControl(Control, Option, P, Widget); });
+}
+
+void TPaintCacheStyle::drawControl(ControlElement Element, const QStyleOption *Option, QPainter *Painter, const QWidget *Widget) const
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(Option);
+    const bool kept = Element == CE_CheckBox || Element == CE_RadioButton || Element == CE_PushButton;
+    if (!kept || !button || !Painter || gKeeping || !WholeWidget(*Option, Widget)) {
+        QProxyStyle::drawControl(Element, Option, Painter, Widget);
+        return;
+    }
+    // The button whole: its indicator or panel, icon, text and focus frame.
+    TPartKey key;
+    key << -2 << int(Element) << int(button->features) << button->text << button->icon.cacheKey() << button->iconSize;
+    key.AddOption(*button);
+    AddWidget(key, Widget);
+    const bool keepable = key.AddPalette(button->palette);
+    DrawPart(Painter, button->rect, QSize(0, 0), key, keepable, [&](QPainter *P) { QProxyStyle::drawControl(Element, Option, P, Widget); });
 }
 
 QIcon TPaintCacheStyle::standardIcon(StandardPixmap Icon, const QStyleOption *Option, const QWidget *Widget) const

@@ -1,6 +1,8 @@
 #pragma once
-// The application's style: the platform's own (Fusion) with the frames of line edits and group
-// boxes, check-box and radio-button indicators and plain texts (labels) drawn once and then copied.
+// The application's style: the platform's own (Fusion) with the frames of line edits, group boxes
+// and plain framed widgets (a memo's frame), a list's box and button, check boxes, radio buttons,
+// push and tool buttons that fill their widget, check-box and radio-button indicators and plain
+// texts (labels) drawn once and then copied.
 // A part is kept for its size, its option's state and palette, the painter's font, pen and hints
 // and the one colour of the pixels under it: drawn over that colour, it is the part as drawn
 // directly (antialiased edges blend with the same pixels). Where the pixels under a part are not
@@ -20,6 +22,8 @@ public:
                        const QWidget *Widget = nullptr) const override;
     void drawComplexControl(ComplexControl Control, const QStyleOptionComplex *Option, QPainter *Painter,
                             const QWidget *Widget = nullptr) const override;
+    void drawControl(ControlElement Element, const QStyleOption *Option, QPainter *Painter,
+                     const QWidget *Widget = nullptr) const override;
     void drawItemText(QPainter *Painter, const QRect &Rect, int Flags, const QPalette &Palette, bool Enabled,
                       const QString &Text, QPalette::ColorRole TextRole = QPalette::NoRole) const override;
     QIcon standardIcon(StandardPixmap Icon, const QStyleOption *Option = nullptr, const QWidget *Widget = nullptr) const override;

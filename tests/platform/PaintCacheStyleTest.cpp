@@ -1,7 +1,9 @@
-// The application's style draws line edits, group boxes, check indicators and plain texts from
-// kept images: a window shows the pixels of the plain platform style, drawn the first time and
-// again from what was kept, with edits enabled, read-only, grey, disabled and focused, group boxes
-// with and without a title or a check box, check boxes and radio buttons in each state, texts
+// The application's style draws line edits, group boxes, lists' boxes, plain frames, buttons,
+// check indicators and plain texts from kept images: a window shows the pixels of the plain
+// platform style, drawn the first time and again from what was kept, with edits enabled,
+// read-only, grey, disabled and focused, group boxes with and without a title or a check box,
+// lists chosen, empty, editable and grey, framed memos and list views, check boxes and radio
+// buttons in each state, tool buttons raised and flat, push buttons default and disabled, texts
 // wider than their labels and parts over a background of more than one colour (drawn directly);
 // a part drawn again after its font or palette changed is drawn anew.
 #include "platform/PaintCacheStyle.h"
@@ -11,12 +13,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -50,7 +56,7 @@ QLineEdit *Edit(QWidget *Parent, const QString &Text)
 QWidget *PartsWindow(QLineEdit *&Focused)
 {
     auto *w = new QWidget;
-    w->resize(520, 640);
+    w->resize(620, 640);
     auto *top = new QVBoxLayout(w);
     auto *tabs = new TRowRunTabWidget(w);
     auto *page = new QWidget;
@@ -79,6 +85,19 @@ QWidget *PartsWindow(QLineEdit *&Focused)
     auto *combo = new QComboBox(box);
     combo->addItems({QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")});
     inner->addRow(QStringLiteral("Схема включения"), combo);
+    inner->addRow(QStringLiteral("Пустой список"), new QComboBox(box));
+    auto *editable = new QComboBox(box);
+    editable->setEditable(true);
+    editable->addItem(QStringLiteral("Свой текст"));
+    inner->addRow(QStringLiteral("Правка"), editable);
+    auto *greyList = new QComboBox(box);
+    greyList->addItem(QStringLiteral("ПОСЛ"));
+    QPalette greyPal = greyList->palette();
+    greyPal.setColor(QPalette::Base, QColor(235, 235, 235));
+    greyPal.setColor(QPalette::Button, QColor(235, 235, 235));
+    greyList->setPalette(greyPal);
+    greyList->setEnabled(false);
+    inner->addRow(QStringLiteral("Серый список"), greyList);
     inner->addRow(new QCheckBox(QStringLiteral("Изменение приходящего напора, м"), box));
     auto *ticked = new QCheckBox(QStringLiteral("Газовая колонка"), box);
     ticked->setChecked(true);
@@ -103,6 +122,33 @@ QWidget *PartsWindow(QLineEdit *&Focused)
     over->addRow(QStringLiteral("Поверх"), Edit(gradient, QStringLiteral("градиента")));
     form->addRow(gradient);
     form->addRow(QStringLiteral("Дополнительная информация"), new QPlainTextEdit(QStringLiteral("Что требуется проверить"), page));
+    auto *contacts = new QListWidget(page);
+    contacts->addItems({QStringLiteral("Диспетчер"), QStringLiteral("Мастер участка")});
+    contacts->setMaximumHeight(60);
+    form->addRow(QStringLiteral("Контакты"), contacts);
+    auto *tools = new QWidget(page);
+    auto *toolRow = new QHBoxLayout(tools);
+    // Buttons of one size and state apart from their texts.
+    for (const QString &text : {QStringLiteral("Печать"), QStringLiteral("Контур")})
+        for (const bool raised : {true, false}) {
+            auto *tool = new QToolButton(tools);
+            tool->setText(text);
+            tool->setAutoRaise(raised);
+            tool->setFixedSize(70, 26);
+            toolRow->addWidget(tool);
+        }
+    for (const QString &text : {QStringLiteral("Готово"), QStringLiteral("Отмена")}) {
+        auto *push = new QPushButton(text, tools);
+        push->setFixedSize(80, 28);
+        toolRow->addWidget(push);
+    }
+    auto *pushDefault = new QPushButton(QStringLiteral("Готово"), tools);
+    pushDefault->setDefault(true);
+    toolRow->addWidget(pushDefault);
+    auto *pushOff = new QPushButton(QStringLiteral("Отмена"), tools);
+    pushOff->setEnabled(false);
+    toolRow->addWidget(pushOff);
+    form->addRow(tools);
     tabs->addTab(page, QStringLiteral("Ввод"));
     tabs->addTab(new QLabel(QStringLiteral("Документы")), QStringLiteral("Документация"));
     top->addWidget(tabs);
@@ -158,11 +204,14 @@ TEST(PaintCacheStyle, APartOverMoreThanOneColourIsDrawnDirectly)
 TEST(PaintCacheStyle, APartWhoseFontOrPaletteChangedIsDrawnAnew)
 {
     QWidget w;
-    w.resize(280, 90);
+    w.resize(280, 128);
     auto *label = new QLabel(QStringLiteral("Расход, т/ч"), &w);
     label->setGeometry(10, 10, 240, 28);
     auto *edit = new QLineEdit(QStringLiteral("12,5"), &w);
     edit->setGeometry(10, 48, 240, 28);
+    auto *list = new QComboBox(&w);
+    list->addItem(QStringLiteral("ПАР"));
+    list->setGeometry(10, 86, 240, 28);
     w.show();
     QApplication::processEvents();
     const auto font = [&](const std::function<void(QFont &)> &Change) {
@@ -187,6 +236,7 @@ TEST(PaintCacheStyle, APartWhoseFontOrPaletteChangedIsDrawnAnew)
         {"text colour", [&] { colour(label, QPalette::WindowText, QColor(150, 20, 20)); }},
         {"edit grey", [&] { colour(edit, QPalette::Base, QColor(235, 235, 235)); }},
         {"edit white again", [&] { colour(edit, QPalette::Base, Qt::white); }},
+        {"list grey", [&] { colour(list, QPalette::Button, QColor(235, 235, 235)); }},
     };
     QImage before = GrabUnderBothStyles(w).Plain;
     for (const auto &c : changes) {
