@@ -151,7 +151,9 @@ void TVLBaseSchemForm::RenderAllNow()
 
 void TVLBaseSchemForm::RenderForPaint(const QRect &Area)
 {
-    if (!RenderOnWorker || !CanRenderOnWorker()) {
+    // The first picture is rendered in the paint that shows the window, which appears with it:
+    // the window's activation after its first show would cancel a worker's render.
+    if (!RenderOnWorker || !CanRenderOnWorker() || RenderCount == 0) {
         RenderPending(Area);
         return;
     }

@@ -10,7 +10,8 @@
 //
 // With RenderOnWorker a paint renders what waits on a worker (TRenderGate) and shows the last
 // picture (the scaled one while zooming) until the new one is swapped in; a newer view, a
-// resize, drawing on the view or a render on the GUI thread cancels it.
+// resize, drawing on the view or a render on the GUI thread cancels it. The window's first
+// picture is rendered in its paint.
 #include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "shell/SchemFormBase.h"
@@ -100,7 +101,7 @@ protected:
     // Copies the buffer's part Area to the screen.
     void CopyBuffer(QPainter &Screen, const QRect &Area) const;
     // The rendering of a paint of Area: on a worker with RenderOnWorker (everything waiting),
-    // else at once.
+    // else, and for the window's first picture, at once.
     void RenderForPaint(const QRect &Area);
     // Cancels this window's render in flight; its area waits again.
     void CancelRender();
