@@ -93,7 +93,8 @@ public:
     int RenderCount = 0;
 
 protected:
-    // The buffer follows the drawing box's client size; a changed size renders everything.
+    // The buffer follows the drawing box's client size; a changed size renders everything. A
+    // smaller buffer reuses the pixels of the last one.
     void ResizeBuffer(const QSize &Size);
     // Renders what waits inside Area into the buffer (DrawContent with the area's bounding
     // rectangle, the view's canvas valid meanwhile).
@@ -117,6 +118,8 @@ private:
     void RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok);
     // A picture of the render in progress, shown while it is this window's current render.
     void ShowFramePart(const std::shared_ptr<TRenderJob> &Job, const QImage &Part);
+    struct TBufferStore;
+    std::shared_ptr<TBufferStore> fStore; // the pixels of bufBMP
     std::shared_ptr<TRenderJob> fJob;
     std::shared_ptr<QImage> fJobImage;
     QRect fJobRect;
