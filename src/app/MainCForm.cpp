@@ -1374,12 +1374,15 @@ bool TMainCForm::FormShow()
     CallHook(MainHooks.CreateSearchForms);
     StartupMark("search windows made");
     SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
+    // read while the loading window stands in front, which tells the user to wait; shown once it
+    // has gone
+    const TReadTips tips = ReadTips(TWaitHooks{ShowWait, HideWait});
     draw.reset();
     window.reset();
     ReleaseLogoForm();
     RestoreActiveIstok();
     StartupMark("active source restored");
-    ShowTips(TWaitHooks{ShowWait, HideWait}, this);
+    ShowTips(tips, this);
     CallHook(MainHooks.InitNavigation);
     UpdateWindowActions();
     StartupMark("first show done");

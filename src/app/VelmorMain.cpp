@@ -40,6 +40,7 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/FirstFrame.h"
+#include "platform/CommonStyleIcons.h"
 #include "platform/core/StartupTrace.h"
 #include "layers/ReliefBackground.h"
 #include "calc/CalcRequests.h"
@@ -124,6 +125,8 @@ int VelmorMain(int argc, char **argv)
     BeginLoginAhead();
     // The first drawing with a coordinate system needs PROJ: it loads meanwhile.
     PreloadProj();
+    // as do the common style's pictures of the first windows' buttons
+    ReadCommonStyleIconsAhead();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();

@@ -4,6 +4,11 @@
 #include <QHash>
 #include <QPixmap>
 #include <QStyleOption>
+#include <QThreadPool>
+#include <array>
+#include <future>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -26,13 +31,32 @@ const TCommonIcon CommonIcons[] = {
     {QStyle::SP_ArrowRight, "go-next", "right", {16, 32, 128}},
 };
 
-// The pictures of E as one icon; null when one of them is missing.
-QIcon ReadPictures(const TCommonIcon &E)
+constexpr size_t kIcons = std::size(CommonIcons);
+using TPictures = std::array<QImage, 3>;
+
+// The pictures of E, smallest first (any thread).
+TPictures ReadPictures(const TCommonIcon &E)
+{
+    TPictures pictures;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(E.Stem)).arg(E.Sizes[i]);
+        pictures[i] = ReadImageAs(file, "png");
+    }
+    return pictures;
+}
+
+// The pictures of every icon, read on a pool thread (GUI thread only).
+std::shared_future<std::array<TPictures, kIcons>> &Ahead()
+{
+    static std::shared_future<std::array<TPictures, kIcons>> ahead;
+    return ahead;
+}
+
+// The pictures as one icon; null when one of them is missing.
+QIcon IconOf(const TPictures &Pictures)
 {
     QIcon icon;
-    for (const int size : E.Sizes) {
-        const QImage image =
-            ReadImageAs(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(E.Stem)).arg(size), "png");
+    for (const QImage &image : Pictures) {
         if (image.isNull())
             return {};
         icon.addPixmap(QPixmap::fromImage(image));
@@ -57,8 +81,22 @@ QIcon CommonStyleIcon(const QStyle *Base, QStyle::StandardPixmap Icon, const QSt
         static QHash<int, QIcon> read;
         auto it = read.find(int(Icon));
         if (it == read.end())
-            it = read.insert(int(Icon), ReadPictures(e));
+            it = read.insert(int(Icon), IconOf(Ahead().valid() ? Ahead().get()[size_t(&e - CommonIcons)] : ReadPictures(e)));
         return *it;
     }
     return {};
+}
+
+void ReadCommonStyleIconsAhead()
+{
+    if (Ahead().valid())
+        return;
+    auto task = std::make_shared<std::packaged_task<std::array<TPictures, kIcons>()>>([] {
+        std::array<TPictures, kIcons> all;
+        for (size_t i = 0; i < kIcons; ++i)
+            all[i] = ReadPictures(CommonIcons[i]);
+        return all;
+    });
+    Ahead() = task->get_future().share();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
 }

@@ -10,3 +10,6 @@
 // other than Fusion, a right-to-left layout, an icon theme that has the icon) or does not make it
 // of its pictures.
 QIcon CommonStyleIcon(const QStyle *Base, QStyle::StandardPixmap Icon, const QStyleOption *Option);
+// Starts reading the pictures of those icons on a pool thread for the first windows that show
+// them; CommonStyleIcon waits for them from then on. Once; GUI thread.
+void ReadCommonStyleIconsAhead();

@@ -116,13 +116,30 @@ void TVLBaseSchemForm::ScrollPicture(int DX, int DY, const QColor &Fill)
     InvalidateAll();
 }
 
+// The pixels of a paint buffer, kept by its window while a buffer or a copy sharing them lives.
+struct TVLBaseSchemForm::TBufferStore
+{
+    explicit TBufferStore(qsizetype Bytes) : bytes(Bytes), data(new uchar[size_t(Bytes)]) {}
+    qsizetype bytes;
+    std::unique_ptr<uchar[]> data;
+};
+
 void TVLBaseSchemForm::ResizeBuffer(const QSize &Size)
 {
     const QSize s(qMax(Size.width(), 1), qMax(Size.height(), 1));
     if (bufBMP.size() == s)
         return;
     CancelRender();
-    bufBMP = QImage(s, QImage::Format_RGB32);
+    bufBMP = QImage();
+    // A buffer no larger than the last takes its pixels again, already in memory, when no image
+    // shares them any more (the layout after the first show shrinks the buffer of the window made
+    // during it).
+    const qsizetype bpl = qsizetype(s.width()) * 4;
+    if (!fStore || fStore.use_count() > 1 || fStore->bytes < bpl * s.height())
+        fStore = std::make_shared<TBufferStore>(bpl * s.height());
+    bufBMP = QImage(fStore->data.get(), s.width(), s.height(), bpl, QImage::Format_RGB32,
+                    [](void *Held) { delete static_cast<std::shared_ptr<TBufferStore> *>(Held); },
+                    new std::shared_ptr<TBufferStore>(fStore));
     bufBMP.fill(Qt::white);
     fPending = QRegion(bufBMP.rect());
 }
@@ -151,7 +168,9 @@ void TVLBaseSchemForm::RenderAllNow()
 
 void TVLBaseSchemForm::RenderForPaint(const QRect &Area)
 {
-    if (!RenderOnWorker || !CanRenderOnWorker()) {
+    // The first picture is rendered in the paint that shows the window, which appears with it:
+    // the window's activation after its first show would cancel a worker's render.
+    if (!RenderOnWorker || !CanRenderOnWorker() || RenderCount == 0) {
         RenderPending(Area);
         return;
     }

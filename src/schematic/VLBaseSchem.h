@@ -10,7 +10,8 @@
 //
 // With RenderOnWorker a paint renders what waits on a worker (TRenderGate) and shows the last
 // picture (the scaled one while zooming) until the new one is swapped in; a newer view, a
-// resize, drawing on the view or a render on the GUI thread cancels it.
+// resize, drawing on the view or a render on the GUI thread cancels it. The window's first
+// picture is rendered in its paint.
 #include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "shell/SchemFormBase.h"
@@ -92,7 +93,8 @@ public:
     int RenderCount = 0;
 
 protected:
-    // The buffer follows the drawing box's client size; a changed size renders everything.
+    // The buffer follows the drawing box's client size; a changed size renders everything. A
+    // smaller buffer reuses the pixels of the last one.
     void ResizeBuffer(const QSize &Size);
     // Renders what waits inside Area into the buffer (DrawContent with the area's bounding
     // rectangle, the view's canvas valid meanwhile).
@@ -100,7 +102,7 @@ protected:
     // Copies the buffer's part Area to the screen.
     void CopyBuffer(QPainter &Screen, const QRect &Area) const;
     // The rendering of a paint of Area: on a worker with RenderOnWorker (everything waiting),
-    // else at once.
+    // else, and for the window's first picture, at once.
     void RenderForPaint(const QRect &Area);
     // Cancels this window's render in flight; its area waits again.
     void CancelRender();
@@ -116,6 +118,8 @@ private:
     void RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok);
     // A picture of the render in progress, shown while it is this window's current render.
     void ShowFramePart(const std::shared_ptr<TRenderJob> &Job, const QImage &Part);
+    struct TBufferStore;
+    std::shared_ptr<TBufferStore> fStore; // the pixels of bufBMP
     std::shared_ptr<TRenderJob> fJob;
     std::shared_ptr<QImage> fJobImage;
     QRect fJobRect;

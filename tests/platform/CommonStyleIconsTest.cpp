@@ -1,7 +1,8 @@
 // The common style's standard icons of its own pictures, as the application's style gives them:
 // the same icon as Fusion's (sizes, and pixels in every mode, state and drawn size) with no icon
 // theme, with the program's theme, with a theme that has the icon (the theme's then) and in a
-// right-to-left layout; made without loading an image-format plugin.
+// right-to-left layout; their pictures read ahead on a pool thread, without loading an
+// image-format plugin.
 #include "platform/CommonStyleIcons.h"
 #include "platform/PaintCacheStyle.h"
 #include <QDir>
@@ -65,10 +66,13 @@ struct TThemeKept
 
 } // namespace
 
-TEST(CommonStyleIcons, MadeWithoutLoadingAnImagePlugin)
+TEST(CommonStyleIcons, ReadAheadAndMadeWithoutLoadingAnImagePlugin)
 {
     if (ImagePluginLoaded())
         GTEST_SKIP() << "an earlier test of this process loaded the image-format plugins";
+    // the icons of this process come of the pictures read ahead from here on: the tests after
+    // this one compare them
+    ReadCommonStyleIconsAhead();
     const TThemeKept kept;
     QIcon::setThemeName(QString());
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -1,5 +1,6 @@
 // The schematic window: editor modes and their words, input routing by mode, drag scrolling,
-// wheel and keypad zoom, the coordinates line, and what DrawContent, the grid and the rulers draw.
+// wheel and keypad zoom, the coordinates line, what DrawContent, the grid and the rulers draw,
+// and the paint buffer across resizes.
 #include "ExternalTool.h"
 #include "SchemWindowTestKit.h"
 #include "UserTalk.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -736,6 +738,50 @@ TEST_F(SchemWindowFixture, DivideLineIsDrawnOnTheViewAndRemovedByDrawingItAgain)
     EXPECT_EQ(Form->bufBMP, before);
     EXPECT_EQ(Form->RenderCount, renders);
     EXPECT_EQ(Form->View().Cnv, nullptr) << "the view's canvas exists only during a paint";
+}
+
+TEST_F(SchemWindowFixture, APaintBufferMadeSmallerReusesItsPixelsUnlessAnImageSharesThem)
+{
+    QWidget *box = Form->SBox;
+    const QSize full = box->size();
+    struct TCase
+    {
+        const char *name;
+        QSize size;
+        bool shared; // an image shares the pixels when the size changes
+        bool sameMemory;
+    };
+    const TCase cases[] = {
+        {"smaller", full - QSize(10, 10), false, true},
+        {"smaller, an image sharing the pixels", full - QSize(20, 20), true, false},
+        {"larger", full, false, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form->RenderAllNow();
+        {
+            // a picture that is not the new buffer's white
+            QPainter p(&Form->bufBMP);
+            p.fillRect(QRect(QPoint(), Form->bufBMP.size() / 2), Qt::red);
+        }
+        const QImage shown = Form->bufBMP.copy();
+        std::optional<QImage> sharing;
+        if (c.shared)
+            sharing = Form->bufBMP;
+        const uchar *before = Form->bufBMP.constBits();
+        box->resize(c.size);
+        ASSERT_EQ(Form->bufBMP.size(), c.size);
+        EXPECT_EQ(Form->bufBMP.constBits() == before, c.sameMemory);
+        // the new buffer is white and waits whole to be rendered
+        QImage white(c.size, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_TRUE(Form->bufBMP == white);
+        EXPECT_FALSE(Form->PictureCurrent());
+        Form->RenderAllNow();
+        EXPECT_TRUE(Form->PictureCurrent());
+        if (sharing)
+            EXPECT_TRUE(*sharing == shown) << "the image sharing the last buffer changed";
+    }
 }
 
 TEST_F(SchemWindowFixture, ABookmarkPutsTheWindowOnItsViewExactly)

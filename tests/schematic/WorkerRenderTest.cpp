@@ -1,7 +1,7 @@
 // The schematic window rendering on a worker: the picture swapped in equals the one rendered on
 // the GUI thread, the window handles events while a render is in flight and shows the last
 // picture meanwhile, a newer view cancels the older render and input that may change the
-// schematic cancels it before it is handled.
+// schematic cancels it before it is handled; a new window's first picture is rendered in its paint.
 #include "SchemWindowTestKit.h"
 #include "WorkerRenders.h"
 #include "WaitUntil.h"
@@ -176,6 +176,26 @@ TEST_F(WorkerRender, DrawingOnTheGuiThreadStopsTheRendersFirst)
     TRenderGate::Instance().SetHeld(false);
     ASSERT_TRUE(Current());
     EXPECT_TRUE(Form->bufBMP == RenderedAtOnce());
+}
+
+TEST_F(WorkerRender, ANewWindowsFirstPictureIsRenderedInItsPaintAndLaterOnesOnAWorker)
+{
+    Main->acNewWindowExecute();
+    TSchemForm *second = TSchemForm::Active();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, Form);
+    ASSERT_EQ(second->RenderCount, 0);
+    second->SBox->repaint();
+    // the paint that shows the window has its picture: nothing was handed to a worker
+    EXPECT_EQ(second->RenderCount, 1);
+    EXPECT_TRUE(second->PictureCurrent());
+    EXPECT_FALSE(second->Rendering());
+    EXPECT_EQ(second->WorkerRenderCount, 0);
+    second->Repaint();
+    second->SBox->repaint();
+    EXPECT_TRUE(second->Rendering());
+    ASSERT_TRUE(WaitInEventLoop([second] { return second->PictureCurrent(); }));
+    EXPECT_GE(second->WorkerRenderCount, 1);
 }
 
 } // namespace

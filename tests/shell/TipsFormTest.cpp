@@ -1,4 +1,5 @@
-// Tips from the server: reading, paging, the window's lifecycle and the empty or failing cases.
+// Tips from the server: reading, paging, the window's lifecycle, the empty or failing cases, and
+// tips read ahead of their window.
 #include "TestDM.h"
 #include "shell/dialogs/TipsForm.h"
 #include "shell/server/ClientDataModul.h"
@@ -221,4 +222,48 @@ TEST_F(TipsFixture, ServerFailureIsReportedAndLeavesNothingOpen)
     EXPECT_EQ(log->Take(), (QStringList{"show", "hide"}));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(OpenTipsWindows(), 0);
+}
+
+TEST_F(TipsFixture, TipsReadAheadAreShownLaterWithoutAskingTheServerAgain)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList tips; // none: the server fails
+        bool fails;
+        const char *shown; // the tip on display; none: no window
+    };
+    const Case cases[] = {
+        {"tips", {QStringLiteral("первый"), QStringLiteral("второй")}, false, "первый"},
+        {"no tips", {}, false, nullptr},
+        {"a failure", {}, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTips(c.tips);
+        if (c.fails)
+            srv.Run([](ServerEngine &e) {
+                e.Methods().Replace(QStringLiteral("TipsInfo"),
+                                    [](MethodContext &) -> QVariant { throw MethodError(QStringLiteral("Таблица подсказок недоступна")); });
+            });
+        const TReadTips read = ReadTips(wait);
+        // the read shows and reports nothing itself
+        const QStringList steps = c.fails ? QStringList{"show", "hide"} : QStringList{"show", "TipsInfo 0,0", "hide"};
+        EXPECT_EQ(log->Take(), steps);
+        EXPECT_EQ(read.Failed, c.fails);
+        EXPECT_EQ(OpenTipsWindows(), 0);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_FALSE(DM->cdsDop.Active());
+
+        QPointer<TTipsForm> f = ShowTips(read);
+        EXPECT_TRUE(log->Take().isEmpty()) << "the server was asked again";
+        EXPECT_EQ(bool(f), c.shown != nullptr);
+        if (f)
+            EXPECT_EQ(f->TipsMemo->toPlainText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(messages.size(), c.fails ? 1 : 0);
+        if (c.fails && !messages.isEmpty())
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("Таблица подсказок недоступна"))) << messages[0].toStdString();
+        messages.clear();
+        delete f.data();
+    }
 }

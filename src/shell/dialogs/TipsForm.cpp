@@ -140,18 +140,33 @@ void TTipsForm::Display(const TTip &tip)
     PosLab->setText(QStringLiteral("%1/%2").arg(count ? Tips.Pos() + 1 : 0).arg(count));
 }
 
-TTipsForm *ShowTips(const TWaitHooks &Wait, QWidget *owner)
+TReadTips ReadTips(const TWaitHooks &Wait)
 {
-    TTipsArr tips;
+    TReadTips read;
     try {
-        tips.FillNewTips(Wait);
+        read.Tips.FillNewTips(Wait);
     } catch (const ETextError &e) {
-        ShowMessage(QStringLiteral("Не удалось получить подсказки с сервера:\n%1").arg(e.Text()));
+        read.Tips = TTipsArr{};
+        read.Failed = true;
+        read.Error = e.Text();
+    }
+    return read;
+}
+
+TTipsForm *ShowTips(const TReadTips &Read, QWidget *owner)
+{
+    if (Read.Failed) {
+        ShowMessage(QStringLiteral("Не удалось получить подсказки с сервера:\n%1").arg(Read.Error));
         return nullptr;
     }
-    if (tips.Count() == 0)
+    if (Read.Tips.Count() == 0)
         return nullptr;
-    auto *form = new TTipsForm(tips, owner);
+    auto *form = new TTipsForm(Read.Tips, owner);
     form->show();
     return form;
+}
+
+TTipsForm *ShowTips(const TWaitHooks &Wait, QWidget *owner)
+{
+    return ShowTips(ReadTips(Wait), owner);
 }

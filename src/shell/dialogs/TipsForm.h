@@ -64,7 +64,18 @@ private:
     void Display(const TTip &tip);
 };
 
-// Reads the tips and, when there are any, shows them in a new non-modal tips window that frees
-// itself when closed; returns that window, or nullptr when there are no tips. A server or
-// connection failure (ETextError) is reported in a message box and gives nullptr.
+// The tips read for a later ShowTips, or the failure to read them with its text.
+struct TReadTips
+{
+    TTipsArr Tips;
+    bool Failed = false;
+    QString Error;
+};
+// Reads the tips; a server or connection failure (ETextError) is kept as Failed and its text.
+TReadTips ReadTips(const TWaitHooks &Wait = {});
+// Shows the tips read, when there are any, in a new non-modal tips window that frees itself when
+// closed; returns that window, or nullptr when there are none. A failure to read them is reported
+// in a message box and gives nullptr.
+TTipsForm *ShowTips(const TReadTips &Read, QWidget *owner = nullptr);
+// ReadTips, then ShowTips of what it read.
 TTipsForm *ShowTips(const TWaitHooks &Wait = {}, QWidget *owner = nullptr);
