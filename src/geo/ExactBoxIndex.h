@@ -299,20 +299,30 @@ private:
         const std::size_t from = Group * kFan;
         const unsigned hits = MeetsGroup(level, from, Q);
         if (Level == 0) {
-            for (std::size_t quad = 0; quad < kFan; quad += 4) {
-                const unsigned some = (hits >> quad) & 0xF;
-                if (!some)
+            // The group judged first, and the points of the entries not taken whole asked for
+            // from memory, before any entry is taken.
+            unsigned all = 0, none = 0, judged = 0;
+            for (std::size_t quad = 0; Close && quad < kFan; quad += 4) {
+                if (!((hits >> quad) & 0xF))
                     continue;
-                TQuadVerdict v;
-                if (Close)
-                    v = JudgeQuad(TQuad{level.MinX.data() + from + quad, level.MinY.data() + from + quad, level.MaxX.data() + from + quad,
-                                        level.MaxY.data() + from + quad},
-                                  Flags);
-                for (unsigned h = some & ~v.None; h; h &= h - 1) {
-                    const unsigned j = unsigned(std::countr_zero(h));
-                    const std::size_t i = from + quad + j;
-                    Take(fEntries[i], level.Box(i), (v.All >> j) & 1 ? TVerdict::All : (v.Judged >> j) & 1 ? TVerdict::Near : TVerdict::Open);
+                const TQuadVerdict v = JudgeQuad(TQuad{level.MinX.data() + from + quad, level.MinY.data() + from + quad,
+                                                       level.MaxX.data() + from + quad, level.MaxY.data() + from + quad},
+                                                 Flags);
+                all |= (v.All & 0xF) << quad;
+                none |= (v.None & 0xF) << quad;
+                judged |= (v.Judged & 0xF) << quad;
+            }
+            const unsigned take = hits & ~none, near = take & judged & ~all;
+            if (!fFirst.empty())
+                for (unsigned h = take & ~all; h; h &= h - 1) {
+                    const char *at = reinterpret_cast<const char *>(fPoints.data() + fFirst[from + std::size_t(std::countr_zero(h))]);
+                    __builtin_prefetch(at);
+                    __builtin_prefetch(at + 64);
                 }
+            for (unsigned h = take; h; h &= h - 1) {
+                const unsigned j = unsigned(std::countr_zero(h));
+                const std::size_t i = from + j;
+                Take(fEntries[i], level.Box(i), (all >> j) & 1 ? TVerdict::All : (near >> j) & 1 ? TVerdict::Near : TVerdict::Open);
             }
             return;
         }

@@ -169,7 +169,9 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         bits.assign((count + 63) / 64, 0);
         words.assign((bits.size() + 63) / 64, 0);
     }
-    const auto hold = [&index](const TExactBoxEntry &E) {
+    std::size_t taken = 0;
+    const auto hold = [&index, &taken](const TExactBoxEntry &E) {
+        ++taken;
         const std::uint32_t r = index.RankOf(E);
         bits[r / 64] |= std::uint64_t(1) << (r % 64);
         words[r / 4096] |= std::uint64_t(1) << (r / 64 % 64);
@@ -193,6 +195,8 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     // only those near a side are read.
     const auto judgeQuad = [&plot](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
         TExactBoxIndex::TQuadVerdict v;
+        if (!(Flags & TSchemObjectsArr::kExactPolyPix))
+            return v;
         unsigned in = 0;
         plot.ClassifyWhole(Q.MinX, Q.MinY, Q.MaxX, Q.MaxY, in, v.None, v.Judged);
         v.All = (Flags & kFilled) == kFilled ? in : 0;
@@ -200,16 +204,14 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     };
     using TVerdict = TExactBoxIndex::TVerdict;
     index.ForEachJudged(MakeMBR(fRect), judge, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
-        // Whole: a polygon element, itself left out below.
+        // Whole or near a side: a polygon element, itself left out below.
         if (Verdict == TVerdict::All) {
             hold(e);
             return;
         }
-        if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
+        if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
             return;
-        // The vertices are asked for from memory while the cells answer the box.
         const std::span<const TRealPoint> at = index.PointsOf(e);
-        __builtin_prefetch(at.data());
         // An element judged by its whole box lies near a side: the cells of its exact box would
         // seldom tell more.
         switch (Verdict == TVerdict::Near ? TFigureCells::TAnswer::Unknown : plot.Classify(e.Box)) {
@@ -230,6 +232,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     });
     // Each element once (an element twice in the index has neighbouring ranks).
     Held.clear();
+    Held.reserve(taken);
     for (std::size_t w = 0; w < words.size(); ++w)
         for (std::uint64_t some = std::exchange(words[w], 0); some; some &= some - 1) {
             const std::size_t b = w * 64 + std::size_t(std::countr_zero(some));
