@@ -66,11 +66,13 @@ public:
         if (fEmpty)
             return TAnswer::Outside;
         // Four vertices between the looks at the answer, without a branch on the cells' answers,
-        // which vary from vertex to vertex.
+        // which vary from vertex to vertex: each four a quarter of the figure apart, so that a
+        // figure across a side meets the inside early.
         bool out = true;
-        for (size_t from = 0; from < Vertices.size(); from += 4) {
+        const size_t n = Vertices.size(), apart = (n + 3) / 4;
+        for (size_t from = 0; from < apart; ++from) {
             bool in = false;
-            for (size_t k = from; k < std::min(from + 4, Vertices.size()); ++k) {
+            for (size_t k = from; k < n; k += apart) {
                 const std::int8_t cell = fRun[CellOf(At, Vertices[k])];
                 in |= cell > 0;
                 out &= cell < 0;

@@ -344,3 +344,24 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
     EXPECT_FALSE(square.WholeFrame({NAN, 0}).Known);
     EXPECT_FALSE(square.WholeFrame({2e9, 0}).Known);
 }
+
+// Vertices taken together find the one vertex inside wherever it stands among none to twenty
+// others outside; one near a side among them leaves the answer unknown, until one more is inside.
+TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
+{
+    const TRealPointsArr square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const TFigureCells grid({&square}, 32);
+    const TRealPoint at{-50, 10}, in{100, 40}, side{50, -10}, out{-20, 0};
+    for (size_t n = 1; n <= 21; ++n)
+        for (size_t k = 0; k < n; ++k) {
+            SCOPED_TRACE(testing::Message() << n << " vertices, the odd one at " << k);
+            std::vector<TRealPoint> v(n, out);
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Outside);
+            v[k] = in;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+            v[k] = side;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Unknown);
+            v[(k + 1) % n] = in;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+        }
+}
