@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -70,6 +71,8 @@ void TExactBoxIndex::Clear()
     fEntries.clear();
     fPoints.clear();
     fFirst.clear();
+    fRank.clear();
+    fByRank.clear();
 }
 
 void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points, const std::vector<std::uint32_t> &First)
@@ -113,6 +116,19 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         }
         fFirst.push_back(std::uint32_t(fPoints.size()));
     }
+    fByRank.resize(n);
+    std::iota(fByRank.begin(), fByRank.end(), 0u);
+    std::sort(fByRank.begin(), fByRank.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const TExactBoxEntry &x = fEntries[a], &y = fEntries[b];
+        if (x.Key != y.Key)
+            return x.Key < y.Key;
+        if (x.Obj != y.Obj)
+            return std::less<const void *>()(x.Obj, y.Obj);
+        return a < b;
+    });
+    fRank.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        fRank[fByRank[r]] = std::uint32_t(r);
     // Whether an entry's exact box lies within one of its rounded box: finite and far within the
     // range of whole boxes, where the rounding is to the nearest.
     std::vector<std::uint8_t> close(n);

@@ -48,6 +48,11 @@ public:
         return {fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]};
     }
 
+    // E's place (from 0) among the entries ordered by key, then by object address.
+    std::uint32_t RankOf(const TExactBoxEntry &E) const { return fRank[std::size_t(&E - fEntries.data())]; }
+    // The entry at place R of that order.
+    const TExactBoxEntry &ByRank(std::uint32_t R) const { return fEntries[fByRank[R]]; }
+
     // Calls Take(entry, rounded box) for every entry whose rounded box meets Area (touching
     // counts): the entries TRtree::findEntriesInArea gives, in another order.
     template <class TTake>
@@ -56,8 +61,9 @@ public:
         if (!fLevels.empty())
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
-    // What Judge tells of a node's entries.
-    enum class TVerdict { All, None, Open };
+    // What Judge tells of a node's entries; Near (an entry judged by its own box) neither All
+    // nor None.
+    enum class TVerdict { All, None, Open, Near };
     // Calls Take(entry, rounded box, whole) for the entries ForEachInArea gives, but puts each
     // node Area meets, whose entries' exact boxes are all finite and within one of their rounded
     // boxes, first to Judge(the node's rounded box widened by one, the flags all its entries
@@ -67,8 +73,29 @@ public:
     template <class TJudge, class TTake>
     void ForEachJudged(const TMBR &Area, TJudge &&Judge, TTake &&Take) const
     {
+        const auto none = [](const TQuad &, unsigned) { return TQuadVerdict{}; };
+        ForEachJudged(Area, Judge, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
+    }
+    // Four rounded boxes of a leaf by column (from MinX[0] to MinX[3]).
+    struct TQuad
+    {
+        const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
+    };
+    // Bit j of each set for box j of a quad: judged All, judged None, judged at all.
+    struct TQuadVerdict
+    {
+        unsigned All = 0, None = 0, Judged = 0;
+    };
+    // The same, the entries below an open node put four at a time (those of a leaf whose exact
+    // boxes all lie within one of their rounded boxes) to JudgeQuad(their rounded boxes, the
+    // flags all the leaf's entries have), each judged within its rounded box widened by one:
+    // None leaves it out, All gives it with All, judged otherwise with Near; an entry not judged
+    // comes with Open, a whole one with All.
+    template <class TJudge, class TJudgeQuad, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeQuad &&JudgeQuad, TTake &&Take) const
+    {
         if (!fLevels.empty())
-            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, Take);
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeQuad, false, 0, Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
@@ -262,17 +289,45 @@ private:
         }
     }
 
-    template <class TJudge, class TTake>
-    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TTake &Take) const
+    // Close and Flags: whether the group's exact boxes all lie within one of their rounded
+    // boxes, and the flags its entries all have.
+    template <class TJudge, class TJudgeQuad, class TTake>
+    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TJudgeQuad &JudgeQuad, bool Close, unsigned Flags,
+                     TTake &Take) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
         const std::size_t from = Group * kFan;
-        for (unsigned hits = MeetsGroup(level, from, Q); hits; hits &= hits - 1) {
-            const std::size_t i = from + std::size_t(std::countr_zero(hits));
-            if (Level == 0) {
-                Take(fEntries[i], level.Box(i), false);
-                continue;
+        const unsigned hits = MeetsGroup(level, from, Q);
+        if (Level == 0) {
+            // The group judged first, and the points of the entries not taken whole asked for
+            // from memory, before any entry is taken.
+            unsigned all = 0, none = 0, judged = 0;
+            for (std::size_t quad = 0; Close && quad < kFan; quad += 4) {
+                if (!((hits >> quad) & 0xF))
+                    continue;
+                const TQuadVerdict v = JudgeQuad(TQuad{level.MinX.data() + from + quad, level.MinY.data() + from + quad,
+                                                       level.MaxX.data() + from + quad, level.MaxY.data() + from + quad},
+                                                 Flags);
+                all |= (v.All & 0xF) << quad;
+                none |= (v.None & 0xF) << quad;
+                judged |= (v.Judged & 0xF) << quad;
             }
+            const unsigned take = hits & ~none, near = take & judged & ~all;
+            if (!fFirst.empty())
+                for (unsigned h = take & ~all; h; h &= h - 1) {
+                    const char *at = reinterpret_cast<const char *>(fPoints.data() + fFirst[from + std::size_t(std::countr_zero(h))]);
+                    __builtin_prefetch(at);
+                    __builtin_prefetch(at + 64);
+                }
+            for (unsigned h = take; h; h &= h - 1) {
+                const unsigned j = unsigned(std::countr_zero(h));
+                const std::size_t i = from + j;
+                Take(fEntries[i], level.Box(i), (all >> j) & 1 ? TVerdict::All : (near >> j) & 1 ? TVerdict::Near : TVerdict::Open);
+            }
+            return;
+        }
+        for (unsigned h = hits; h; h &= h - 1) {
+            const std::size_t i = from + std::size_t(std::countr_zero(h));
             TVerdict verdict = TVerdict::Open;
             if (level.Close[i]) {
                 const TMBR b = level.Box(i);
@@ -280,9 +335,9 @@ private:
                                 level.Common[i]);
             }
             if (verdict == TVerdict::Open) {
-                VisitJudged(Level - 1, i, Q, Judge, Take);
+                VisitJudged(Level - 1, i, Q, Judge, JudgeQuad, level.Close[i] != 0, level.Common[i], Take);
             } else if (verdict == TVerdict::All) {
-                const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, true); };
+                const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, TVerdict::All); };
                 Visit(Level - 1, i, Q, whole);
             }
         }
@@ -326,4 +381,6 @@ private:
     // The entries' points in the entries' order: entry i's from fFirst[i] to fFirst[i + 1].
     std::vector<TRealPoint> fPoints;
     std::vector<std::uint32_t> fFirst;
+    // Each entry's rank, and the entries by rank.
+    std::vector<std::uint32_t> fRank, fByRank;
 };

@@ -122,7 +122,7 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
                 v = (crossings.size() - left) % 2 ? kIn : kOut;
         }
     }
-    fRun.assign(size_t(n) * size_t(n) + 16, 0);
+    fRun.assign(size_t(n) * size_t(n) + 32, 0);
     for (int r = n - 1; r >= 0; --r)
         for (int c = 0; c < n; ++c) {
             const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
@@ -190,4 +190,77 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         }
     }
     return in ? TAnswer::Inside : out ? TAnswer::Outside : TAnswer::Unknown;
+}
+
+TFigureCells::TWholeFrame TFigureCells::WholeFrame(const TRealPoint &Origin) const
+{
+    TWholeFrame f;
+    f.Empty = fEmpty;
+    if (!fKnown || fEmpty)
+        return f;
+    // Whole numbers X0, Y0 near the grid's corner: a box's sides less them stay within the range
+    // of whole numbers for boxes within 1e9 of zero.
+    const double x0 = Origin.X + fX0, y0 = Origin.Y + fY0;
+    if (!(std::fabs(x0) < 1e9 && std::fabs(y0) < 1e9))
+        return f;
+    f.Known = true;
+    f.X0 = std::int32_t(std::floor(x0));
+    f.Y0 = std::int32_t(std::floor(y0));
+    f.FracX = float(x0 - f.X0);
+    f.FracY = float(y0 - f.Y0);
+    f.PerW = float(fPerW);
+    f.PerH = float(fPerH);
+    // The half a whole box is widened by, and a thousandth of a cell, far above the rounding of
+    // the arithmetic in floats (within some 250 cells of the grid's corner, a cell's index is
+    // off by less than 1e-4 of a cell; farther, the index clamps either way).
+    f.SlackW = float(0.5 * fPerW + 1e-3);
+    f.SlackH = float(0.5 * fPerH + 1e-3);
+    return f;
+}
+
+void TFigureCells::ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
+                                 const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const
+{
+    In = Out = Judged = 0;
+    if (F.Empty) {
+        Out = Judged = 0xF;
+        return;
+    }
+    if (!F.Known)
+        return;
+#if defined(__SSE2__)
+    const auto load = [](const std::int32_t *v) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v)); };
+    const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
+    // The cell index of each side, clamped to the grid: the low sides moved down by the slack,
+    // the high ones up.
+    const auto cell = [&](const std::int32_t *v, std::int32_t at, float frac, float per, float slack) {
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(_mm_sub_epi32(load(v), _mm_set1_epi32(at))), _mm_set1_ps(frac)), _mm_set1_ps(per));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(t, _mm_set1_ps(slack)), zero), last));
+    };
+    alignas(16) std::int32_t c0[4], r0[4], c1[4], r1[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(c0), cell(MinX, F.X0, F.FracX, F.PerW, -F.SlackW));
+    _mm_store_si128(reinterpret_cast<__m128i *>(r0), cell(MinY, F.Y0, F.FracY, F.PerH, -F.SlackH));
+    _mm_store_si128(reinterpret_cast<__m128i *>(c1), cell(MaxX, F.X0, F.FracX, F.PerW, F.SlackW));
+    _mm_store_si128(reinterpret_cast<__m128i *>(r1), cell(MaxY, F.Y0, F.FracY, F.PerH, F.SlackH));
+    for (unsigned j = 0; j < 4; ++j) {
+        const int h = r1[j] - r0[j] + 1, w = c1[j] - c0[j] + 1;
+        if (h > kLongest || w > 32)
+            continue;
+        // As Classify: the runs of the box's lowest row, 32 cells at most.
+        const std::int8_t *row = fRun.data() + size_t(r0[j]) * size_t(fCells) + size_t(c0[j]);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 16));
+        const __m128i inH = _mm_set1_epi8(char(h - 1)), outH = _mm_set1_epi8(char(1 - h));
+        const std::uint32_t want = std::uint32_t((std::uint64_t(1) << w) - 1);
+        const std::uint32_t runsIn = std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(a, inH))) | std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(b, inH))) << 16;
+        const std::uint32_t runsOut = std::uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(a, outH))) | std::uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(b, outH))) << 16;
+        Judged |= 1u << j;
+        In |= unsigned((runsIn & want) == want) << j;
+        Out |= unsigned((runsOut & want) == want) << j;
+    }
+#else
+    (void)MinX;
+    (void)MinY;
+    (void)MaxX;
+    (void)MaxY;
+#endif
 }

@@ -39,6 +39,22 @@ public:
         return v > 0 ? TAnswer::Inside : v < 0 ? TAnswer::Outside : TAnswer::Unknown;
     }
 
+    // Boxes of whole numbers in coordinates where the cells' plane lies at Origin (a point P
+    // there is P - Origin here), each with its exact box within one half of it, four at a time.
+    struct TWholeFrame
+    {
+        bool Known = false, Empty = false;
+        std::int32_t X0 = 0, Y0 = 0;
+        float FracX = 0, FracY = 0, PerW = 0, PerH = 0, SlackW = 0, SlackH = 0;
+    };
+    TWholeFrame WholeFrame(const TRealPoint &Origin) const;
+    // Bit j (j < 4) of In (Out) set when every point of the exact box within box j (MinX[j] to
+    // MaxX[j], MinY[j] to MaxY[j]) is answered inside (outside) by Classify, of Judged when the
+    // cells under it were looked at (at most 32 a row, at most kLongest rows): a box judged
+    // neither inside nor outside lies near a side.
+    void ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
+                       const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const;
+
     // The points At + V for V in Vertices (each sum as a point's own): Inside when one of them
     // is answered inside, else Outside when every one is answered outside, else Unknown. A sum
     // that is no number or infinite lands in an outer cell (outside, or near a flat side), never
@@ -50,11 +66,13 @@ public:
         if (fEmpty)
             return TAnswer::Outside;
         // Four vertices between the looks at the answer, without a branch on the cells' answers,
-        // which vary from vertex to vertex.
+        // which vary from vertex to vertex: each four a quarter of the figure apart, so that a
+        // figure across a side meets the inside early.
         bool out = true;
-        for (size_t from = 0; from < Vertices.size(); from += 4) {
+        const size_t n = Vertices.size(), apart = (n + 3) / 4;
+        for (size_t from = 0; from < apart; ++from) {
             bool in = false;
-            for (size_t k = from; k < std::min(from + 4, Vertices.size()); ++k) {
+            for (size_t k = from; k < n; k += apart) {
                 const std::int8_t cell = fRun[CellOf(At, Vertices[k])];
                 in |= cell > 0;
                 out &= cell < 0;
@@ -98,7 +116,7 @@ private:
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
     // By rows, a byte a cell: for a cell inside the run of inside cells from it up its column
     // (towards higher rows, at most kLongest), for one outside minus the run of outside cells,
-    // 0 for one near a side; then 16 bytes, so that a row's last cells load as sixteen. A box is
+    // 0 for one near a side; then 32 bytes, so that a row's last cells load as 32. A box is
     // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
     // 128 cells a side 16 KB, a box a cache line.
     std::vector<std::int8_t> fRun;

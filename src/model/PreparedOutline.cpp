@@ -21,6 +21,7 @@ TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline, int Cells)
         fFigures.emplace_back(Outline.Figure(i));
     if (fPolygon && Cells > 0)
         fCells = TFigureCells(FiguresOf(Outline), Cells);
+    fWhole = fCells.WholeFrame(fOrigin);
 }
 
 bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const

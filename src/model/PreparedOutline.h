@@ -2,6 +2,7 @@
 // An outline prepared for the vertex tests of many elements (TPolyPixObject::VertexInside).
 #include "geo/BandedFigure.h"
 #include "geo/FigureCells.h"
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,10 +28,25 @@ public:
     // does not hold, Unknown when only the test tells (always without cells).
     TFigureCells::TAnswer Classify(const TRealRect &Box) const;
 
+    // The same for four elements by the boxes of whole numbers (world coordinates) each with
+    // the box of its vertices within one half of it: bits of In, Out and Judged as
+    // TFigureCells::ClassifyWhole sets them.
+    void ClassifyWhole(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
+                       unsigned &In, unsigned &Out, unsigned &Judged) const
+    {
+        if (!fPolygon) {
+            In = 0;
+            Out = Judged = 0xF;
+            return;
+        }
+        fCells.ClassifyWhole(fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    }
+
 private:
     TRealPoint fOrigin;
     bool fPolygon;
     int fCellsAsked;
     std::vector<TBandedFigure> fFigures;
     TFigureCells fCells;
+    TFigureCells::TWholeFrame fWhole;
 };

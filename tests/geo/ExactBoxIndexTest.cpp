@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -156,7 +158,8 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
 // leaves it out when its box misses the region. Entries of boxes without area on and just beyond
 // the region's sides (within the rounding of the whole boxes), and entries whose boxes are no
 // numbers, infinite or beyond the range of whole boxes, come like the others: never whole when
-// their exact boxes stick out of the region, always when they meet it.
+// their exact boxes stick out of the region, always when they meet it; the same with the entries
+// of leaves judged four at a time, some of them judged near.
 TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
 {
     const double nan = std::nan(""), inf = HUGE_VAL;
@@ -224,7 +227,7 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                     return TExactBoxIndex::TVerdict::All;
                 return misses(Box) ? TExactBoxIndex::TVerdict::None : TExactBoxIndex::TVerdict::Open;
             };
-            index.ForEachJudged(area, judge, [&](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) {
+            const auto take = [&](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) {
                 EXPECT_EQ(rounded, MakeMBR(e.Box));
                 ++seen[size_t(e.Key)];
                 if (Whole) {
@@ -233,7 +236,34 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                 }
                 if (!plain(e.Box))
                     EXPECT_FALSE(Whole) << e.Key;
-            });
+            };
+            // Leaves judged four boxes at a time, as the judge would judge each box alone (every
+            // other query), each whole or left out only as its exact box allows.
+            if (q % 2) {
+                index.ForEachJudged(area, judge, [&take](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) { take(e, rounded, Whole); });
+            } else {
+                int judged = 0;
+                const auto judgeQuad = [&](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
+                    TExactBoxIndex::TQuadVerdict v;
+                    for (unsigned j = 0; j < 4; ++j) {
+                        const TRealRect b{double(Q.MinX[j]) - 1, double(Q.MaxX[j]) + 1, double(Q.MinY[j]) - 1, double(Q.MaxY[j]) + 1};
+                        const TExactBoxIndex::TVerdict one = judge(b, Flags);
+                        v.All |= unsigned(one == TExactBoxIndex::TVerdict::All) << j;
+                        v.None |= unsigned(one == TExactBoxIndex::TVerdict::None) << j;
+                        v.Judged |= (j + q / 2) % 3 ? 1u << j : 0;
+                    }
+                    return v;
+                };
+                index.ForEachJudged(area, judge, judgeQuad, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                    judged += v == TExactBoxIndex::TVerdict::Near;
+                    if (v == TExactBoxIndex::TVerdict::Near)
+                        EXPECT_TRUE(plain(e.Box)) << e.Key;
+                    EXPECT_NE(v, TExactBoxIndex::TVerdict::None);
+                    take(e, rounded, v == TExactBoxIndex::TVerdict::All);
+                });
+                if (q == 0)
+                    EXPECT_GT(judged, 10);
+            }
             for (size_t i = 0; i < entries.size(); ++i) {
                 const TExactBoxEntry &e = entries[i];
                 const TMBR m = MakeMBR(e.Box);
@@ -255,5 +285,35 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                     EXPECT_GT(whole, 100);
             }
         }
+    }
+}
+
+// The entries by rank: by key, then by object address, each entry once, the rank of an entry
+// its place; keys repeated, negative and the largest and smallest, objects in any order.
+TEST(ExactBoxIndex, EntriesRankByKeyThenByObject)
+{
+    QRandomGenerator rnd(20261220);
+    for (int count : {1, 17, 3000}) {
+        SCOPED_TRACE(count);
+        std::vector<TExactBoxEntry> entries = ExactEntriesOf(count, rnd);
+        const int keys[] = {0, -5, 7, INT32_MIN, INT32_MAX, 7};
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].Key = i % 3 ? keys[rnd.bounded(6)] : int(rnd.bounded(100)) - 50;
+            entries[i].Obj = reinterpret_cast<void *>(std::uintptr_t(rnd.bounded(1000) + 1) * 16);
+        }
+        TExactBoxIndex index;
+        index.Build(entries);
+        std::vector<std::pair<int, void *>> want, got;
+        for (const TExactBoxEntry &e : entries)
+            want.emplace_back(e.Key, e.Obj);
+        std::sort(want.begin(), want.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first < b.first : std::less<const void *>()(a.second, b.second);
+        });
+        for (int r = 0; r < count; ++r) {
+            const TExactBoxEntry &e = index.ByRank(std::uint32_t(r));
+            EXPECT_EQ(index.RankOf(e), std::uint32_t(r));
+            got.emplace_back(e.Key, e.Obj);
+        }
+        EXPECT_EQ(got, want);
     }
 }

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -253,4 +254,114 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
     // Each answer is met often.
     for (int n : answered)
         EXPECT_GT(n, 200);
+}
+
+// Boxes of whole numbers, four at a time, in coordinates where the cells' plane lies at an
+// origin: a box answered inside (outside) is one whose every exact box within one half of it
+// Classify answers so, and the boxes of few enough cells are all looked at and answered as
+// Classify answers the box widened by one half, but where a side lies within a hair of a cell's
+// edge. Origins of whole numbers, halves and far from zero; figures convex and concave, a hole;
+// boxes across the sides, boxes on the grid's edges and beyond it, points, and boxes too wide
+// or too tall to be looked at; a grid that is empty, and none.
+TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
+{
+    TRealPointsArr star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
+    for (int v = 0; v < 12; ++v) {
+        const double a = 2 * M_PI * v / 12;
+        star.push_back({50 + 50 * std::cos(a) * (v % 2 ? 0.5 : 1), 50 + 50 * std::sin(a) * (v % 2 ? 0.5 : 1)});
+    }
+    const TRealPointsArr outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, hole{{30, 30}, {70, 30}, {70, 70}, {30, 70}};
+    const struct
+    {
+        const char *name;
+        std::vector<const TRealPointsArr *> figures;
+    } cases[] = {{"star", {&star}}, {"comb", {&comb}}, {"square with a hole", {&outer, &hole}}};
+    QRandomGenerator rnd(20261221);
+    int answered[2] = {}, looked = 0, boxes = 0, differ = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int cells : {16, 50, 128}) {
+            const TFigureCells grid(c.figures, cells);
+            for (const TRealPoint origin : {TRealPoint{0, 0}, TRealPoint{-7.5, 3.25}, TRealPoint{412375.5, -6177403.25}, TRealPoint{-6.2e6, 5.1e6}}) {
+                const TFigureCells::TWholeFrame frame = grid.WholeFrame(origin);
+                ASSERT_TRUE(frame.Known);
+                for (int k = 0; k < 600; ++k) {
+                    alignas(16) std::int32_t x0[4], y0[4], x1[4], y1[4];
+                    for (int j = 0; j < 4; ++j) {
+                        const int x = int(std::floor(origin.X)) - 30 + int(rnd.bounded(160)), y = int(std::floor(origin.Y)) - 30 + int(rnd.bounded(160));
+                        const int w = j == 3 && k % 5 == 0 ? 70 + int(rnd.bounded(60)) : int(rnd.bounded(k % 3 ? 12 : 40));
+                        x0[j] = x;
+                        y0[j] = y;
+                        x1[j] = x + (j == 1 ? 0 : w);
+                        y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : int(rnd.bounded(12)));
+                    }
+                    unsigned in = 0, out = 0, judged = 0;
+                    grid.ClassifyWhole(frame, x0, y0, x1, y1, in, out, judged);
+                    for (int j = 0; j < 4; ++j) {
+                        ++boxes;
+                        // The box widened by one half, in the cells' own coordinates.
+                        const TRealRect wide{x0[j] - 0.5 - origin.X, x1[j] + 0.5 - origin.X, y0[j] - 0.5 - origin.Y, y1[j] + 0.5 - origin.Y};
+                        const TFigureCells::TAnswer want = grid.Classify(wide);
+                        if (in >> j & 1) {
+                            ++answered[0];
+                            ASSERT_EQ(want, TFigureCells::TAnswer::Inside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
+                        }
+                        if (out >> j & 1) {
+                            ++answered[1];
+                            ASSERT_EQ(want, TFigureCells::TAnswer::Outside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
+                        }
+                        // Looked at when few enough cells lie under it.
+                        if (x1[j] - x0[j] < 12 && y1[j] - y0[j] < 12)
+                            EXPECT_TRUE(judged >> j & 1) << "box " << j << " at " << x0[j] << ' ' << y0[j];
+                        if (judged >> j & 1) {
+                            ++looked;
+                            const TFigureCells::TAnswer got = in >> j & 1 ? TFigureCells::TAnswer::Inside : out >> j & 1 ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown;
+                            differ += got != want;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Each answer met often, most boxes looked at, an answer other than Classify's rare.
+    EXPECT_GT(answered[0], 1000);
+    EXPECT_GT(answered[1], 1000);
+    EXPECT_GT(looked, boxes / 2);
+    EXPECT_LT(differ, looked / 50);
+    // An empty grid answers every box outside; without figures nothing is looked at.
+    const TRealPointsArr line{{0, 0}, {10, 10}};
+    const std::int32_t lo[4] = {0, 1, 2, 3}, hi[4] = {4, 5, 6, 7};
+    unsigned in = 1, out = 0, judged = 0;
+    const TFigureCells empty({&line}, 16);
+    empty.ClassifyWhole(empty.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
+    EXPECT_EQ(in, 0u);
+    EXPECT_EQ(out, 0xFu);
+    EXPECT_EQ(judged, 0xFu);
+    const TFigureCells none;
+    none.ClassifyWhole(none.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
+    EXPECT_EQ(in | out | judged, 0u);
+    const TFigureCells square({&outer}, 16);
+    EXPECT_FALSE(square.WholeFrame({NAN, 0}).Known);
+    EXPECT_FALSE(square.WholeFrame({2e9, 0}).Known);
+}
+
+// Vertices taken together find the one vertex inside wherever it stands among none to twenty
+// others outside; one near a side among them leaves the answer unknown, until one more is inside.
+TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
+{
+    const TRealPointsArr square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const TFigureCells grid({&square}, 32);
+    const TRealPoint at{-50, 10}, in{100, 40}, side{50, -10}, out{-20, 0};
+    for (size_t n = 1; n <= 21; ++n)
+        for (size_t k = 0; k < n; ++k) {
+            SCOPED_TRACE(testing::Message() << n << " vertices, the odd one at " << k);
+            std::vector<TRealPoint> v(n, out);
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Outside);
+            v[k] = in;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+            v[k] = side;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Unknown);
+            v[(k + 1) % n] = in;
+            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+        }
 }

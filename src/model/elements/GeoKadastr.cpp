@@ -22,8 +22,10 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcElems, "velmor.model.elements")
 
@@ -158,18 +160,23 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     if (!fPrepared || !fPrepared->Matches(*this, kCells))
         fPrepared = std::make_unique<TPreparedOutline>(*this, kCells);
     const TPreparedOutline &plot = *fPrepared;
-    // The elements held, by their keys (in the high half, as unsigned in the same order) and
-    // their places in `found`: whole numbers sort faster than pairs.
-    thread_local std::vector<std::uint64_t> held;
-    thread_local std::vector<TPolyPixObject *> found;
-    held.clear();
-    found.clear();
-    const auto hold = [](int Key, TPolyPixObject *Outline) {
-        held.push_back(std::uint64_t(std::uint32_t(Key) ^ 0x80000000u) << 32 | found.size());
-        found.push_back(Outline);
+    const TExactBoxIndex &index = Outlines.ExactIndex(true);
+    // The elements held as a set of their ranks in the index (by key, then by address): a bit
+    // each, and a bit for each word of them that is not empty, read out in order and cleared.
+    thread_local std::vector<std::uint64_t> bits, words;
+    const std::size_t count = std::size_t(index.Count());
+    if (bits.size() < (count + 63) / 64) {
+        bits.assign((count + 63) / 64, 0);
+        words.assign((bits.size() + 63) / 64, 0);
+    }
+    std::size_t taken = 0;
+    const auto hold = [&index, &taken](const TExactBoxEntry &E) {
+        ++taken;
+        const std::uint32_t r = index.RankOf(E);
+        bits[r / 64] |= std::uint64_t(1) << (r % 64);
+        words[r / 4096] |= std::uint64_t(1) << (r / 64 % 64);
     };
     const void *self = static_cast<const TSchemObject *>(this);
-    const TExactBoxIndex &index = Outlines.ExactIndex(true);
     // The cells answer for a node of the index at once when its box (widened by the rounding
     // of its elements' boxes) lies inside or outside: as they answer for each element's box.
     constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
@@ -184,23 +191,35 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
         return TExactBoxIndex::TVerdict::Open;
     };
-    index.ForEachJudged(MakeMBR(fRect), judge, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, bool Whole) {
-        if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
-            return;
-        auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
-        if (Whole) {
-            hold(e.Key, outline);
+    // A leaf's elements four at a time by the whole boxes the index keeps beside each other;
+    // only those near a side are read.
+    const auto judgeQuad = [&plot](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
+        TExactBoxIndex::TQuadVerdict v;
+        if (!(Flags & TSchemObjectsArr::kExactPolyPix))
+            return v;
+        unsigned in = 0;
+        plot.ClassifyWhole(Q.MinX, Q.MinY, Q.MaxX, Q.MaxY, in, v.None, v.Judged);
+        v.All = (Flags & kFilled) == kFilled ? in : 0;
+        return v;
+    };
+    using TVerdict = TExactBoxIndex::TVerdict;
+    index.ForEachJudged(MakeMBR(fRect), judge, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+        // Whole or near a side: a polygon element, itself left out below.
+        if (Verdict == TVerdict::All) {
+            hold(e);
             return;
         }
-        // The vertices are asked for from memory while the cells answer the box.
+        if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
+            return;
         const std::span<const TRealPoint> at = index.PointsOf(e);
-        __builtin_prefetch(at.data());
-        switch (plot.Classify(e.Box)) {
+        // An element judged by its whole box lies near a side: the cells of its exact box would
+        // seldom tell more.
+        switch (Verdict == TVerdict::Near ? TFigureCells::TAnswer::Unknown : plot.Classify(e.Box)) {
         case TFigureCells::TAnswer::Outside:
             return;
         case TFigureCells::TAnswer::Inside:
             if (e.Flags & TSchemObjectsArr::kExactFiguresFilled) {
-                hold(e.Key, outline);
+                hold(e);
                 return;
             }
             break;
@@ -209,25 +228,21 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
         // The position, then the active figure's vertices.
         if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
-            hold(e.Key, outline);
+            hold(e);
     });
-    std::sort(held.begin(), held.end());
-    // By key, then by address, each element once.
+    // Each element once (an element twice in the index has neighbouring ranks).
     Held.clear();
-    Held.reserve(held.size());
-    for (size_t i = 0; i < held.size();) {
-        size_t j = i + 1;
-        while (j < held.size() && held[j] >> 32 == held[i] >> 32)
-            ++j;
-        const auto from = Held.end() - Held.begin();
-        for (size_t k = i; k < j; ++k)
-            Held.push_back(found[std::uint32_t(held[k])]);
-        if (j - i > 1) {
-            std::sort(Held.begin() + from, Held.end());
-            Held.erase(std::unique(Held.begin() + from, Held.end()), Held.end());
+    Held.reserve(taken);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (std::uint64_t some = std::exchange(words[w], 0); some; some &= some - 1) {
+            const std::size_t b = w * 64 + std::size_t(std::countr_zero(some));
+            for (std::uint64_t set = std::exchange(bits[b], 0); set; set &= set - 1) {
+                void *obj = index.ByRank(std::uint32_t(b * 64 + std::size_t(std::countr_zero(set)))).Obj;
+                auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(obj));
+                if (obj != self && (Held.empty() || Held.back() != outline))
+                    Held.push_back(outline);
+            }
         }
-        i = j;
-    }
 }
 
 void TKadastrObj::SetCaption(const QString &Value)
