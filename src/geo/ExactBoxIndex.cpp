@@ -54,7 +54,8 @@ bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas,
         Few.MaxX[k] = b.Right.X;
         Few.MaxY[k] = b.Right.Y;
         Few.Some |= std::uint64_t(1) << k;
-        all = {{std::min(all.Left.X, b.Left.X), std::min(all.Left.Y, b.Left.Y)}, {std::max(all.Right.X, b.Right.X), std::max(all.Right.Y, b.Right.Y)}};
+        all = {{std::min(all.Left.X, b.Left.X), std::min(all.Left.Y, b.Left.Y)},
+               {std::max(all.Right.X, b.Right.X), std::max(all.Right.Y, b.Right.Y)}};
         if (!Few.RunQuads)
             continue;
         const std::size_t r = k / 4;

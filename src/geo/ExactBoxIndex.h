@@ -73,9 +73,9 @@ public:
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
     // kFewAreas areas are each cut to Area (a box meets Area and an area exactly when it meets
-    // the cut, even an empty one) and a node is entered only when it meets one of them; more, below a node only the areas meeting the node
-    // are compared, so that an entry is compared with the few areas near it however many there
-    // are. Take starts no other such walk.
+    // the cut, even an empty one) and a node is entered only when it meets one of them; more,
+    // below a node only the areas meeting the node are compared, so that an entry is compared
+    // with the few areas near it however many there are. Take starts no other such walk.
     template <class TTake>
     void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
@@ -150,7 +150,10 @@ private:
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
         TColumns(const TLevel &L) : MinX(L.MinX.data()), MinY(L.MinY.data()), MaxX(L.MaxX.data()), MaxY(L.MaxY.data()) {}
-        TColumns(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1, const std::int32_t *Y1) : MinX(X0), MinY(Y0), MaxX(X1), MaxY(Y1) {}
+        TColumns(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1, const std::int32_t *Y1)
+            : MinX(X0), MinY(Y0), MaxX(X1), MaxY(Y1)
+        {
+        }
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
     // The few areas of a walk cut to its area, by column (padded to a run of four), and (more
@@ -240,7 +243,8 @@ private:
     // when its box meets one of them; a leaf group's entries are all compared before any is
     // kept, with the areas they meet, into Found. Few areas are each compared with the whole
     // group; more, each box meeting their union with all of them.
-    void VisitFew(int Level, std::size_t Group, std::uint64_t Parent, const TFewAreas &F, std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
+    void VisitFew(int Level, std::size_t Group, std::uint64_t Parent, const TFewAreas &F,
+                  std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
         const std::size_t from = Group * kFan;
