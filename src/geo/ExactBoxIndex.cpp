@@ -32,37 +32,41 @@ TMBR TExactBoxIndex::Ordered(const TMBR &B)
     return {{std::min(B.Left.X, B.Right.X), std::min(B.Left.Y, B.Right.Y)}, {std::max(B.Left.X, B.Right.X), std::max(B.Left.Y, B.Right.Y)}};
 }
 
-void TExactBoxIndex::FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met)
+bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few)
 {
-    for (auto *c : {&Columns.MinX, &Columns.MinY, &Columns.MaxX, &Columns.MaxY})
-        c->assign((Areas.size() + kFan - 1) / kFan * kFan, 0);
-    Columns.Count = Areas.size();
-    // A run with no area that may meet a box meets only what an empty box would. Up to
-    // kDirectAreas areas are all compared at once: no runs.
-    Runs.Count = Areas.size() > kDirectAreas ? (Areas.size() + 3) / 4 : 0;
-    const std::size_t padded = (Runs.Count + 3) / 4 * 4;
-    Runs.MinX.assign(padded, INT32_MAX);
-    Runs.MinY.assign(padded, INT32_MAX);
-    Runs.MaxX.assign(padded, INT32_MIN);
-    Runs.MaxY.assign(padded, INT32_MIN);
-    Met = 0;
-    for (std::size_t k = 0; k < Areas.size(); ++k) {
+    const std::size_t n = Areas.size();
+    Few.Count = n;
+    Few.Some = 0;
+    // Up to kDirectAreas areas are all compared at once: no runs. A run with no area that may
+    // meet a box meets nothing.
+    Few.RunQuads = n > kDirectAreas ? ((n + 3) / 4 + 3) / 4 : 0;
+    std::fill_n(Few.RunMinX, 4 * Few.RunQuads, INT32_MAX);
+    std::fill_n(Few.RunMinY, 4 * Few.RunQuads, INT32_MAX);
+    std::fill_n(Few.RunMaxX, 4 * Few.RunQuads, INT32_MIN);
+    std::fill_n(Few.RunMaxY, 4 * Few.RunQuads, INT32_MIN);
+    TMBR all{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (std::size_t k = 0; k < n; ++k) {
         TMBR b;
         if (!InRange(Areas[k], b))
             continue;
-        Columns.MinX[k] = b.Left.X;
-        Columns.MinY[k] = b.Left.Y;
-        Columns.MaxX[k] = b.Right.X;
-        Columns.MaxY[k] = b.Right.Y;
-        Met |= std::uint64_t(1) << k;
-        if (!Runs.Count)
+        b = {{std::max(b.Left.X, Q.Left.X), std::max(b.Left.Y, Q.Left.Y)}, {std::min(b.Right.X, Q.Right.X), std::min(b.Right.Y, Q.Right.Y)}};
+        Few.MinX[k] = b.Left.X;
+        Few.MinY[k] = b.Left.Y;
+        Few.MaxX[k] = b.Right.X;
+        Few.MaxY[k] = b.Right.Y;
+        Few.Some |= std::uint64_t(1) << k;
+        all = {{std::min(all.Left.X, b.Left.X), std::min(all.Left.Y, b.Left.Y)},
+               {std::max(all.Right.X, b.Right.X), std::max(all.Right.Y, b.Right.Y)}};
+        if (!Few.RunQuads)
             continue;
         const std::size_t r = k / 4;
-        Runs.MinX[r] = std::min(Runs.MinX[r], b.Left.X);
-        Runs.MinY[r] = std::min(Runs.MinY[r], b.Left.Y);
-        Runs.MaxX[r] = std::max(Runs.MaxX[r], b.Right.X);
-        Runs.MaxY[r] = std::max(Runs.MaxY[r], b.Right.Y);
+        Few.RunMinX[r] = std::min(Few.RunMinX[r], b.Left.X);
+        Few.RunMinY[r] = std::min(Few.RunMinY[r], b.Left.Y);
+        Few.RunMaxX[r] = std::max(Few.RunMaxX[r], b.Right.X);
+        Few.RunMaxY[r] = std::max(Few.RunMaxY[r], b.Right.Y);
     }
+    Few.Union = all;
+    return Few.Some != 0;
 }
 
 void TExactBoxIndex::Clear()

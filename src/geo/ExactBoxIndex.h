@@ -99,26 +99,24 @@ public:
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
-    // kFewAreas areas are compared with each node and entry Area meets (a node meeting none is
-    // not entered), four at once; more, below a node only the areas meeting the node are
-    // compared, so that an entry is compared with the few areas near it however many there are.
-    // Take starts no other such walk.
+    // kFewAreas areas are each cut to Area (a box meets Area and an area exactly when it meets
+    // the cut, even an empty one) and a node is entered only when it meets one of them; more,
+    // below a node only the areas meeting the node are compared, so that an entry is compared
+    // with the few areas near it however many there are. Take starts no other such walk.
     template <class TTake>
     void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
         if (fLevels.empty() || Areas.empty())
             return;
         if (Areas.size() <= kFewAreas) {
-            thread_local TLevel few, runs;
-            std::uint64_t some = 0;
-            FewAreas(Areas, few, runs, some);
-            if (!some)
+            thread_local TFewAreas few;
+            if (!FewAreas(Ordered(Area), Areas, few))
                 return;
             // The entries met are gathered first, each asked for from memory as it is found, so
             // that their loads overlap the rest of the walk.
             thread_local std::vector<std::pair<std::size_t, std::uint64_t>> found;
             found.clear();
-            VisitFew(int(fLevels.size()) - 1, 0, Ordered(Area), TFew{few, runs, (runs.Count + 3) / 4, some}, found);
+            VisitFew(int(fLevels.size()) - 1, 0, few.Some, few, found);
             for (const auto &[i, met] : found)
                 Take(fEntries[i], fLevels[0].Box(i), &met);
             return;
@@ -142,6 +140,15 @@ private:
     static constexpr std::size_t kFewAreas = 64;
     // Up to this many of the few areas are all compared with a box, without their runs.
     static constexpr std::size_t kDirectAreas = 16;
+    // Up to this many areas meeting a node are each compared with its children's group.
+    static constexpr std::size_t kByArea = 4;
+    // At most N bits of M set.
+    static constexpr bool AtMost(std::uint64_t M, std::size_t N)
+    {
+        for (; N && M; --N)
+            M &= M - 1;
+        return M == 0;
+    }
     static TMBR Ordered(const TMBR &B);
     // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
     // wholly beyond it (it meets none of them).
@@ -165,10 +172,34 @@ private:
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
-    // Areas (at most kFewAreas) as columns in groups of kFan, and into Runs (more than
-    // kDirectAreas of them) the box of each run of four of them (of those that may meet a box of
-    // the index); bit k of Met set when Areas[k] may meet a box of the index.
-    static void FewAreas(const std::vector<TWideBox> &Areas, TLevel &Columns, TLevel &Runs, std::uint64_t &Met);
+    // Boxes by column, for the comparisons of four boxes at once.
+    struct TColumns
+    {
+        const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
+        TColumns(const TLevel &L) : MinX(L.MinX.data()), MinY(L.MinY.data()), MaxX(L.MaxX.data()), MaxY(L.MaxY.data()) {}
+        TColumns(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1, const std::int32_t *Y1)
+            : MinX(X0), MinY(Y0), MaxX(X1), MaxY(Y1)
+        {
+        }
+        TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
+    };
+    // The few areas of a walk cut to its area, by column (padded to a run of four), and (more
+    // than kDirectAreas of them) the box of each run of four of them. An area beyond the range
+    // of the index's boxes meets none of them: its bit in Some is unset, and bits of Some alone
+    // are trusted.
+    struct TFewAreas
+    {
+        alignas(16) std::int32_t MinX[kFewAreas], MinY[kFewAreas], MaxX[kFewAreas], MaxY[kFewAreas];
+        alignas(16) std::int32_t RunMinX[kFewAreas / 4], RunMinY[kFewAreas / 4], RunMaxX[kFewAreas / 4], RunMaxY[kFewAreas / 4];
+        std::size_t Count = 0, RunQuads = 0;
+        std::uint64_t Some = 0;
+        // The box of the areas of Some.
+        TMBR Union;
+        TColumns Areas() const { return {MinX, MinY, MaxX, MaxY}; }
+        TColumns Runs() const { return {RunMinX, RunMinY, RunMaxX, RunMaxY}; }
+    };
+    // Areas (at most kFewAreas) cut to Q into Few; false when none may meet a box of the index.
+    static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few);
 
 #if defined(__SSE2__)
     // Q's sides, each in the four lanes.
@@ -181,16 +212,16 @@ private:
         }
     };
     // Bit j set when box From + j of L (j < 4) meets the query (touching counts).
-    static unsigned MeetsQuad(const TLevel &L, std::size_t From, const TQuery &Q)
+    static unsigned MeetsQuad(const TColumns &L, std::size_t From, const TQuery &Q)
     {
-        const auto at = [From](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + From)); };
+        const auto at = [From](const std::int32_t *c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + From)); };
         const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(Q.X0, at(L.MaxX)), _mm_cmpgt_epi32(Q.Y0, at(L.MaxY))),
                                           _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), Q.X1), _mm_cmpgt_epi32(at(L.MinY), Q.Y1)));
         return unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF);
     }
 #else
     using TQuery = TMBR;
-    static unsigned MeetsQuad(const TLevel &L, std::size_t From, const TMBR &Q)
+    static unsigned MeetsQuad(const TColumns &L, std::size_t From, const TMBR &Q)
     {
         unsigned hits = 0;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -206,63 +237,69 @@ private:
     {
         static_assert(kFan % 4 == 0);
         const TQuery q(Q);
+        const TColumns c(L);
         unsigned hits = 0;
         for (std::size_t k = 0; k < kFan; k += 4)
-            hits |= MeetsQuad(L, From + k, q) << k;
+            hits |= MeetsQuad(c, From + k, q) << k;
         // The padding of the last group meets nothing.
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
     }
 
-    // Bit k set when area k of Areas meets Q (touching counts): the areas four at a time, only
-    // those of the runs of four (the first RunQuads * 4 boxes of Runs) Q meets.
-    static std::uint64_t MeetsFew(const TLevel &Areas, const TLevel &Runs, std::size_t RunQuads, const TMBR &Box)
+    // Bit k set when area k of Few (of those in Some) meets Box (touching counts): up to
+    // kDirectAreas areas all compared four at a time; more, only those of the runs Box meets.
+    static std::uint64_t MeetsFew(const TFewAreas &Few, const TMBR &Box)
     {
         const TQuery q(Box);
+        const TColumns areas = Few.Areas();
         std::uint64_t hits = 0;
-        for (std::size_t rq = 0; rq < RunQuads; ++rq)
-            for (unsigned runs = MeetsQuad(Runs, 4 * rq, q); runs; runs &= runs - 1) {
-                const std::size_t run = 4 * rq + std::size_t(std::countr_zero(runs));
-                hits |= std::uint64_t(MeetsQuad(Areas, 4 * run, q)) << (4 * run);
+        if (!Few.RunQuads) {
+            for (std::size_t k = 0; k < Few.Count; k += 4)
+                hits |= std::uint64_t(MeetsQuad(areas, k, q)) << k;
+            return hits & Few.Some;
+        }
+        const TColumns runs = Few.Runs();
+        for (std::size_t rq = 0; rq < Few.RunQuads; ++rq)
+            for (unsigned met = MeetsQuad(runs, 4 * rq, q); met; met &= met - 1) {
+                const std::size_t run = 4 * rq + std::size_t(std::countr_zero(met));
+                hits |= std::uint64_t(MeetsQuad(areas, 4 * run, q)) << (4 * run);
             }
-        return hits;
+        return hits & Few.Some;
     }
 
-    // The few areas of a walk: their columns, the boxes of their runs of four (RunQuads quads of
-    // them) and the areas that may meet a box.
-    struct TFew
-    {
-        const TLevel &Columns, &Runs;
-        std::size_t RunQuads;
-        std::uint64_t Some;
-        // Bit k set when area k meets Box: up to kDirectAreas areas all compared four at a time;
-        // more, only those of the runs Box meets.
-        std::uint64_t Meets(const TMBR &Box) const
-        {
-            if (Columns.Count > kDirectAreas)
-                return MeetsFew(Columns, Runs, RunQuads, Box) & Some;
-            const TQuery q(Box);
-            std::uint64_t hits = 0;
-            for (std::size_t k = 0; k < Columns.Count; k += 4)
-                hits |= std::uint64_t(MeetsQuad(Columns, k, q)) << k;
-            return hits & Some;
-        }
-    };
-
-    // The few-areas walk: a node below Q is entered only when its box meets one of the areas;
-    // a leaf group's entries are all compared before any is kept, with the areas they meet, into
-    // Found.
-    void VisitFew(int Level, std::size_t Group, const TMBR &Q, const TFew &F, std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
+    // The few-areas walk of a group whose parent meets the areas Parent: a node is entered only
+    // when its box meets one of them; a leaf group's entries are all compared before any is
+    // kept, with the areas they meet, into Found. Few areas are each compared with the whole
+    // group; more, each box meeting their union with all of them.
+    void VisitFew(int Level, std::size_t Group, std::uint64_t Parent, const TFewAreas &F,
+                  std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
         const std::size_t from = Group * kFan;
-        const unsigned near = MeetsGroup(level, from, Q);
         std::uint64_t met[kFan];
         unsigned hits = 0;
-        for (unsigned n = near; n; n &= n - 1) {
-            const std::size_t j = std::size_t(std::countr_zero(n));
-            met[j] = F.Meets(level.Box(from + j));
-            hits |= unsigned(met[j] != 0) << j;
-        }
+        if (AtMost(Parent, kByArea)) {
+            // The group's boxes meeting each area, then each box's areas from those.
+            unsigned by[kByArea] = {};
+            int area[kByArea] = {};
+            std::size_t n = 0;
+            for (std::uint64_t m = Parent; m; m &= m - 1, ++n) {
+                area[n] = std::countr_zero(m);
+                by[n] = MeetsGroup(level, from, F.Areas().Box(std::size_t(area[n])));
+                hits |= by[n];
+            }
+            for (unsigned h = hits; h; h &= h - 1) {
+                const int j = std::countr_zero(h);
+                std::uint64_t m = 0;
+                for (std::size_t t = 0; t < kByArea; ++t)
+                    m |= std::uint64_t(by[t] >> j & 1) << area[t];
+                met[j] = m;
+            }
+        } else
+            for (unsigned n = MeetsGroup(level, from, F.Union); n; n &= n - 1) {
+                const std::size_t j = std::size_t(std::countr_zero(n));
+                met[j] = MeetsFew(F, level.Box(from + j));
+                hits |= unsigned(met[j] != 0) << j;
+            }
         for (; hits; hits &= hits - 1) {
             const std::size_t j = std::size_t(std::countr_zero(hits)), i = from + j;
             if (Level == 0) {
@@ -271,7 +308,7 @@ private:
                 __builtin_prefetch(at + sizeof(TRealRect) - 1);
                 Found.emplace_back(i, met[j]);
             } else
-                VisitFew(Level - 1, i, Q, F, Found);
+                VisitFew(Level - 1, i, met[j], F, Found);
         }
     }
 

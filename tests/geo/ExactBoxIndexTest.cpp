@@ -29,6 +29,37 @@ std::vector<TExactBoxEntry> ExactEntriesOf(int Count, QRandomGenerator &Rnd)
     return out;
 }
 
+// Each entry meeting Area and one of Areas comes once from the walk, with exactly the areas its
+// rounded box meets.
+void ExpectEachEntryWithItsAreas(const TExactBoxIndex &Index, const std::vector<TExactBoxEntry> &Entries, const TMBR &Area,
+                                 const std::vector<TWideBox> &Areas)
+{
+    const auto meets = [](const TMBR &m, const TWideBox &b) {
+        return m.Right.X >= b.Left && m.Left.X <= b.Right && m.Right.Y >= b.Top && m.Left.Y <= b.Bottom;
+    };
+    std::map<int, std::vector<int>> want, got;
+    for (const TExactBoxEntry &e : Entries) {
+        const TMBR m = MakeMBR(e.Box);
+        if (!(m.Right.X >= Area.Left.X && m.Left.X <= Area.Right.X && m.Right.Y >= Area.Left.Y && m.Left.Y <= Area.Right.Y))
+            continue;
+        std::vector<int> met;
+        for (int k = 0; k < int(Areas.size()); ++k)
+            if (meets(m, Areas[size_t(k)]))
+                met.push_back(k);
+        if (!met.empty())
+            want[e.Key] = met;
+    }
+    Index.ForEachMeetingAreas(Area, Areas, [&](const TExactBoxEntry &e, const TMBR &rounded, const std::uint64_t *met) {
+        EXPECT_EQ(rounded, MakeMBR(e.Box));
+        std::vector<int> &list = got[e.Key];
+        EXPECT_TRUE(list.empty()) << "an entry comes once";
+        for (int k = 0; k < int(Areas.size()); ++k)
+            if (met[k / 64] >> (k % 64) & 1)
+                list.push_back(k);
+    });
+    ASSERT_EQ(got, want);
+}
+
 } // namespace
 
 TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
@@ -96,32 +127,54 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
                     b = {std::int64_t(INT32_MAX) + 1, ay, INT64_MAX, ay + 10};
                 boxes.push_back(b);
             }
-            const auto meets = [](const TMBR &m, const TWideBox &b) {
-                return m.Right.X >= b.Left && m.Left.X <= b.Right && m.Right.Y >= b.Top && m.Left.Y <= b.Bottom;
-            };
-            std::map<int, std::vector<int>> want, got;
-            for (const TExactBoxEntry &e : entries) {
-                const TMBR m = MakeMBR(e.Box);
-                if (!(m.Right.X >= area.Left.X && m.Left.X <= area.Right.X && m.Right.Y >= area.Left.Y && m.Left.Y <= area.Right.Y))
-                    continue;
-                std::vector<int> met;
-                for (int k = 0; k < areas; ++k)
-                    if (meets(m, boxes[size_t(k)]))
-                        met.push_back(k);
-                if (!met.empty())
-                    want[e.Key] = met;
-            }
-            index.ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &rounded, const std::uint64_t *met) {
-                EXPECT_EQ(rounded, MakeMBR(e.Box));
-                std::vector<int> &list = got[e.Key];
-                EXPECT_TRUE(list.empty()) << "an entry comes once";
-                for (int k = 0; k < areas; ++k)
-                    if (met[k / 64] >> (k % 64) & 1)
-                        list.push_back(k);
-            });
-            ASSERT_EQ(got, want) << q;
+            ExpectEachEntryWithItsAreas(index, entries, area, boxes);
+            ASSERT_FALSE(HasFatalFailure()) << q;
         }
     }
+}
+
+// An entry reaching out of the query's area comes with the areas it meets beyond the area's
+// sides and corners (where the area and those meet nothing in common), an entry touching the
+// area's corner with those on it; entries beyond the area never come. Each case alone, among a
+// few other areas far away and among many (so that the nodes are compared with a handful of areas
+// or with all at once), over a grid of entries deep enough for several levels.
+TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
+{
+    std::vector<TExactBoxEntry> entries = {
+        {{95, 110, 40, 50}, nullptr, 1, 0},    // across the right side
+        {{-10, 5, -10, 5}, nullptr, 2, 0},     // across the lower left corner
+        {{40, 60, 40, 60}, nullptr, 3, 0},     // inside
+        {{150, 160, 40, 50}, nullptr, 4, 0},   // beyond
+        {{100, 100, 100, 100}, nullptr, 5, 0}, // on the upper right corner
+        {{30, 40, 90, 130}, nullptr, 6, 0},    // across the upper side
+    };
+    for (int i = 0; i < 400; ++i)
+        entries.push_back({{-150 + 10.0 * (i % 20), -145 + 10.0 * (i % 20), -150 + 10.0 * (i / 20), -145 + 10.0 * (i / 20)}, nullptr, 100 + i, 0});
+    TExactBoxIndex index;
+    index.Build(entries);
+    const TMBR area{{0, 0}, {100, 100}};
+    const std::vector<TWideBox> cases[] = {
+        {{105, 40, 120, 50}},
+        {{-20, -20, -5, -5}},
+        {{100, 0, 130, 100}},
+        {{101, 101, 300, 300}},
+        {{20, 110, 50, 140}, {105, 42, 106, 43}},
+        {{INT64_MIN, 120, INT64_MAX, INT64_MAX}},
+        {{std::int64_t(INT32_MAX) + 1, 0, INT64_MAX, 100}, {-20, -20, -5, -5}},
+    };
+    for (const std::vector<TWideBox> &near : cases)
+        for (int others : {0, 3, 20, 70}) {
+            SCOPED_TRACE(testing::Message() << near.front().Left << "," << near.front().Top << " among " << others);
+            std::vector<TWideBox> boxes;
+            for (int k = 0; k < others; ++k) {
+                boxes.push_back({1000 + 10 * k, 1000, 1005 + 10 * k, 1005});
+                if (k == others / 2)
+                    boxes.insert(boxes.end(), near.begin(), near.end());
+            }
+            if (!others)
+                boxes = near;
+            ExpectEachEntryWithItsAreas(index, entries, area, boxes);
+        }
 }
 
 // Each entry comes with the points it was given (none, one, several), whatever order the packing
