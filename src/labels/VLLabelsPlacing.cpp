@@ -9,9 +9,12 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -418,21 +421,30 @@ struct TLabelsPlacer::TMarks
 };
 
 // A part of the points (slots Lo..Hi, near each other) whose stored counts one thread brings up to
-// date, the grid cells holding them, room for one cell's hits, and the points that became
-// suspects.
+// date, the grid cells holding them, the points that became suspects, and room for one cell's
+// points and what the withdrawals took from them.
 struct TLabelsPlacer::TBand
 {
     std::uint32_t lo = 0, hi = 0;
     size_t cellLo = SIZE_MAX, cellHi = 0;
     std::vector<std::uint32_t> suspects;
-    // Each waiting withdrawal's rectangle rounded outwards; room for the points of one cell that
-    // pass the test of the rounded rectangles.
-    struct TQuery
+    std::vector<std::uint32_t> points;
+    struct TTaken
     {
-        float l, t, r, b;
+        std::uint32_t count[5], ids[5];
     };
-    std::vector<TQuery> queries;
-    std::vector<std::uint32_t> hits;
+    std::vector<TTaken> taken;
+};
+
+// The waiting withdrawals by cell, each side in an array of its own: cell c's are from at[c],
+// count[c] of them, the run padded to whole lanes with rectangles that overlap nothing.
+struct TLabelsPlacer::TLanes
+{
+    static constexpr std::uint32_t kLanes = 8;
+    std::vector<std::uint32_t> at, count, fill;
+    std::vector<double> l, t, r, b;
+    std::vector<std::uint64_t> id;
+    std::vector<double> slot;
 };
 
 // A band of slots of CountByPairs past the first: the pairs it met in their order, its counts, room
@@ -563,6 +575,187 @@ inline std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
 #endif
 }
 
+namespace {
+
+// A point's sides as lanes: the lefts and rights of its three columns of candidates, the tops and
+// bottoms of its three rows, its slot; and what the withdrawals took from its five candidates.
+#define VL_MEET_SIDES(SET)                                                                                 \
+    const auto l0 = SET(g.l[0]), l1 = SET(g.l[1]), l2 = SET(g.l[2]);                                        \
+    const auto r0 = SET(g.l[0] + g.w), r1 = SET(g.l[1] + g.w), r2 = SET(g.l[2] + g.w);                      \
+    const auto t0 = SET(g.t[0]), t1 = SET(g.t[1]), t2 = SET(g.t[2]);                                        \
+    const auto b0 = SET(g.t[0] + g.h), b1 = SET(g.t[1] + g.h), b2 = SET(g.t[2] + g.h);                      \
+    const auto self = SET(double(j))
+
+// For each point of Js: what the withdrawals From.. (Count of them, of W, read in whole lanes)
+// take from its candidates, how many overlap each and the XOR of their ids; a point's own
+// withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
+template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, T *);
+
+#if defined(__SSE2__)
+template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+{
+    const size_t end = From + (Count + 1) / 2 * 2;
+    for (size_t p = 0; p < Points; ++p) {
+        const std::uint32_t j = Js[p];
+        const G &g = Geom[j];
+        VL_MEET_SIDES(_mm_set1_pd);
+        __m128i counts[5], ids[5];
+        for (int a = 0; a < 5; ++a)
+            counts[a] = ids[a] = _mm_setzero_si128();
+        for (size_t k = From; k < end; k += 2) {
+            const __m128d wl = _mm_loadu_pd(&Lanes.l[k]), wt = _mm_loadu_pd(&Lanes.t[k]), wr = _mm_loadu_pd(&Lanes.r[k]),
+                          wb = _mm_loadu_pd(&Lanes.b[k]), ws = _mm_loadu_pd(&Lanes.slot[k]);
+            const __m128i wid = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&Lanes.id[k]));
+            const __m128d other = _mm_cmpneq_pd(ws, self);
+            const __m128d x0 = _mm_and_pd(_mm_cmplt_pd(wl, r0), _mm_cmpgt_pd(wr, l0)), x1 = _mm_and_pd(_mm_cmplt_pd(wl, r1), _mm_cmpgt_pd(wr, l1)),
+                          x2 = _mm_and_pd(_mm_cmplt_pd(wl, r2), _mm_cmpgt_pd(wr, l2));
+            const __m128d y0 = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(wt, b0), _mm_cmpgt_pd(wb, t0)), other),
+                          y1 = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(wt, b1), _mm_cmpgt_pd(wb, t1)), other),
+                          y2 = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(wt, b2), _mm_cmpgt_pd(wb, t2)), other);
+            // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
+            const __m128d m[5] = {_mm_and_pd(x0, y0), _mm_and_pd(x1, y1), _mm_and_pd(x2, y1), _mm_and_pd(x1, y2), _mm_and_pd(x2, y2)};
+            for (int a = 0; a < 5; ++a) {
+                const __m128i mi = _mm_castpd_si128(m[a]);
+                counts[a] = _mm_sub_epi64(counts[a], mi);
+                ids[a] = _mm_xor_si128(ids[a], _mm_and_si128(mi, wid));
+            }
+        }
+        T &o = Out[p];
+        for (int a = 0; a < 5; ++a) {
+            const __m128i c = _mm_add_epi64(counts[a], _mm_srli_si128(counts[a], 8)), x = _mm_xor_si128(ids[a], _mm_srli_si128(ids[a], 8));
+            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
+            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+        }
+    }
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+template <class G, class W, class T>
+[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+{
+    const size_t end = From + (Count + 3) / 4 * 4;
+    for (size_t p = 0; p < Points; ++p) {
+        const std::uint32_t j = Js[p];
+        const G &g = Geom[j];
+        VL_MEET_SIDES(_mm256_set1_pd);
+        __m256i counts[5], ids[5];
+        for (int a = 0; a < 5; ++a)
+            counts[a] = ids[a] = _mm256_setzero_si256();
+        for (size_t k = From; k < end; k += 4) {
+            const __m256d wl = _mm256_loadu_pd(&Lanes.l[k]), wt = _mm256_loadu_pd(&Lanes.t[k]), wr = _mm256_loadu_pd(&Lanes.r[k]),
+                          wb = _mm256_loadu_pd(&Lanes.b[k]), ws = _mm256_loadu_pd(&Lanes.slot[k]);
+            const __m256i wid = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Lanes.id[k]));
+            const __m256d other = _mm256_cmp_pd(ws, self, _CMP_NEQ_UQ);
+#define both(a, b, c, d) _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), _mm256_cmp_pd(c, d, _CMP_GT_OQ))
+            const __m256d x0 = both(wl, r0, wr, l0), x1 = both(wl, r1, wr, l1), x2 = both(wl, r2, wr, l2);
+            const __m256d y0 = _mm256_and_pd(both(wt, b0, wb, t0), other), y1 = _mm256_and_pd(both(wt, b1, wb, t1), other),
+                          y2 = _mm256_and_pd(both(wt, b2, wb, t2), other);
+#undef both
+            const __m256d m[5] = {_mm256_and_pd(x0, y0), _mm256_and_pd(x1, y1), _mm256_and_pd(x2, y1), _mm256_and_pd(x1, y2), _mm256_and_pd(x2, y2)};
+            for (int a = 0; a < 5; ++a) {
+                const __m256i mi = _mm256_castpd_si256(m[a]);
+                counts[a] = _mm256_sub_epi64(counts[a], mi);
+                ids[a] = _mm256_xor_si256(ids[a], _mm256_and_si256(mi, wid));
+            }
+        }
+        T &o = Out[p];
+        for (int a = 0; a < 5; ++a) {
+            __m128i c = _mm_add_epi64(_mm256_castsi256_si128(counts[a]), _mm256_extracti128_si256(counts[a], 1));
+            __m128i x = _mm_xor_si128(_mm256_castsi256_si128(ids[a]), _mm256_extracti128_si256(ids[a], 1));
+            c = _mm_add_epi64(c, _mm_srli_si128(c, 8));
+            x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
+            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
+            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+        }
+    }
+}
+
+template <class G, class W, class T>
+[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+{
+    const size_t end = From + (Count + 7) / 8 * 8;
+    for (size_t p = 0; p < Points; ++p) {
+        const std::uint32_t j = Js[p];
+        const G &g = Geom[j];
+        VL_MEET_SIDES(_mm512_set1_pd);
+        const __m512i one = _mm512_set1_epi64(1);
+        __m512i counts[5], ids[5];
+        for (int a = 0; a < 5; ++a)
+            counts[a] = ids[a] = _mm512_setzero_si512();
+        for (size_t k = From; k < end; k += 8) {
+            const __m512d wl = _mm512_loadu_pd(&Lanes.l[k]), wt = _mm512_loadu_pd(&Lanes.t[k]), wr = _mm512_loadu_pd(&Lanes.r[k]),
+                          wb = _mm512_loadu_pd(&Lanes.b[k]), ws = _mm512_loadu_pd(&Lanes.slot[k]);
+            const __m512i wid = _mm512_loadu_si512(&Lanes.id[k]);
+            const __mmask8 other = _mm512_cmp_pd_mask(ws, self, _CMP_NEQ_UQ);
+            const __mmask8 x0 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r0, _CMP_LT_OQ), wr, l0, _CMP_GT_OQ),
+                           x1 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r1, _CMP_LT_OQ), wr, l1, _CMP_GT_OQ),
+                           x2 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r2, _CMP_LT_OQ), wr, l2, _CMP_GT_OQ);
+            const __mmask8 y0 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b0, _CMP_LT_OQ), wb, t0, _CMP_GT_OQ),
+                           y1 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b1, _CMP_LT_OQ), wb, t1, _CMP_GT_OQ),
+                           y2 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b2, _CMP_LT_OQ), wb, t2, _CMP_GT_OQ);
+            const __mmask8 m[5] = {__mmask8(x0 & y0), __mmask8(x1 & y1), __mmask8(x2 & y1), __mmask8(x1 & y2), __mmask8(x2 & y2)};
+            for (int a = 0; a < 5; ++a) {
+                counts[a] = _mm512_mask_add_epi64(counts[a], m[a], counts[a], one);
+                ids[a] = _mm512_mask_xor_epi64(ids[a], m[a], ids[a], wid);
+            }
+        }
+        T &o = Out[p];
+        for (int a = 0; a < 5; ++a) {
+            const __m256i c4 = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xFF, counts[a], 0), _mm512_maskz_extracti64x4_epi64(0xFF, counts[a], 1));
+            const __m256i x4 = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xFF, ids[a], 0), _mm512_maskz_extracti64x4_epi64(0xFF, ids[a], 1));
+            __m128i c = _mm_add_epi64(_mm256_castsi256_si128(c4), _mm256_extracti128_si256(c4, 1));
+            __m128i x = _mm_xor_si128(_mm256_castsi256_si128(x4), _mm256_extracti128_si256(x4, 1));
+            c = _mm_add_epi64(c, _mm_srli_si128(c, 8));
+            x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
+            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
+            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+        }
+    }
+}
+#endif
+
+#undef VL_MEET_SIDES
+
+// Without lanes: each withdrawal against each point.
+template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+{
+    for (size_t p = 0; p < Points; ++p) {
+        T &o = Out[p];
+        o = {};
+        for (size_t k = From; k < From + Count; ++k) {
+            if (Lanes.slot[k] == double(Js[p]))
+                continue;
+            for (unsigned m = Geom[Js[p]].Overlaps({.Left = Lanes.l[k], .Right = Lanes.r[k], .Top = Lanes.t[k], .Bottom = Lanes.b[k]}); m; m &= m - 1) {
+                ++o.count[std::countr_zero(m)];
+                o.ids[std::countr_zero(m)] ^= std::uint32_t(Lanes.id[k]);
+            }
+        }
+    }
+}
+
+std::atomic<unsigned> gMostLanes{8};
+
+// The widest lanes the processor has, up to gMostLanes.
+template <class G, class W, class T> TWithdrawalKernel<G, W, T> PickWithdrawalKernel()
+{
+    const unsigned most = gMostLanes.load(std::memory_order_relaxed);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f")), avx2 = __builtin_cpu_supports("avx2");
+    if (most >= 8 && avx512)
+        return WithdrawalsMeet8<G, W, T>;
+    if (most >= 4 && avx2)
+        return WithdrawalsMeet4<G, W, T>;
+#endif
+#if defined(__SSE2__)
+    if (most >= 2)
+        return WithdrawalsMeet2<G, W, T>;
+#endif
+    return WithdrawalsMeet1<G, W, T>;
+}
+
+} // namespace
+
 // --- Placer ------------------------------------------------------------------------------------
 
 struct TLabelsPlacer::TKept
@@ -657,6 +850,11 @@ void TLabelsPlacer::SetBatch(size_t Withdrawals, size_t Threads)
     fBatch = Withdrawals;
     fThreads = Threads;
     fForceBatch = true;
+}
+
+void TLabelsPlacer::LimitLanes(unsigned Lanes)
+{
+    gMostLanes = Lanes;
 }
 
 void TLabelsPlacer::Process()
@@ -1684,9 +1882,12 @@ void TLabelsPlacer::Flush()
 {
     if (fWaiting.empty())
         return;
-    // The withdrawals by cell, in their order.
+    // The withdrawals by the cells whose points they may overlap.
     const TGrid &g = *fGrid;
-    fBucketStart.assign(size_t(g.nx * g.ny) + 1, 0);
+    if (!fLanes)
+        fLanes = std::make_unique<TLanes>();
+    TLanes &w = *fLanes;
+    const size_t cells = size_t(g.nx * g.ny);
     const auto each = [&](auto &&f) {
         for (std::uint32_t k = 0; k < fWaiting.size(); ++k) {
             const TRealRect &r = fWaiting[k].r;
@@ -1699,14 +1900,30 @@ void TLabelsPlacer::Flush()
                     f(size_t(y * g.nx + x), k);
         }
     };
-    each([&](size_t c, std::uint32_t) { ++fBucketStart[c + 1]; });
-    for (size_t c = 1; c < fBucketStart.size(); ++c)
-        fBucketStart[c] += fBucketStart[c - 1];
-    fBucket.resize(fBucketStart.back());
-    {
-        std::vector<std::uint32_t> fill(fBucketStart.begin(), fBucketStart.end() - 1);
-        each([&](size_t c, std::uint32_t k) { fBucket[fill[c]++] = k; });
-    }
+    w.count.assign(cells, 0);
+    each([&](size_t c, std::uint32_t) { ++w.count[c]; });
+    w.at.resize(cells + 1);
+    w.at[0] = 0;
+    for (size_t c = 0; c < cells; ++c)
+        w.at[c + 1] = w.at[c] + (w.count[c] + TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
+    const size_t n = w.at.back();
+    w.l.assign(n, INFINITY);
+    w.t.assign(n, INFINITY);
+    w.r.assign(n, -INFINITY);
+    w.b.assign(n, -INFINITY);
+    w.id.assign(n, 0);
+    w.slot.assign(n, -1);
+    w.fill.assign(w.at.begin(), w.at.end() - 1);
+    each([&](size_t c, std::uint32_t k) {
+        const TWaiting &e = fWaiting[k];
+        const std::uint32_t i = w.fill[c]++;
+        w.l[i] = e.r.Left;
+        w.t[i] = e.r.Top;
+        w.r[i] = e.r.Right;
+        w.b[i] = e.r.Bottom;
+        w.id[i] = e.id;
+        w.slot[i] = e.slot;
+    });
     if (fBands.size() > 1 && fPool)
         QtConcurrent::blockingMap(&fPool->pool, fBands, [this](TBand &B) { FlushBand(B); });
     else
@@ -1722,11 +1939,12 @@ void TLabelsPlacer::Flush()
 }
 
 // The waiting withdrawals leave the counts of the band's live candidates they overlap. Cell by
-// cell: its live items are tested against every withdrawal reaching the cell (as NearLive finds
-// them).
+// cell: each live point of the cell meets every withdrawal that may reach it, and its counts
+// move once.
 void TLabelsPlacer::FlushBand(TBand &B)
 {
     const TGrid &g = *fGrid;
+    const TLanes &w = *fLanes;
     const std::uint32_t lo = B.lo, span = B.hi - B.lo;
     const std::uint32_t suspect = std::uint32_t(std::min<size_t>(fBatch + 1, UINT32_MAX));
     const auto take = [&](size_t j, const TWaiting &w) {
@@ -1740,30 +1958,40 @@ void TLabelsPlacer::FlushBand(TBand &B)
                 B.suspects.push_back(std::uint32_t(j));
         }
     };
-    B.queries.resize(fWaiting.size());
-    for (size_t k = 0; k < fWaiting.size(); ++k) {
-        const TWaiting &w = fWaiting[k];
-        if (!TGrid::Finite(w.r)) {
+    for (const TWaiting &e : fWaiting) {
+        if (!TGrid::Finite(e.r)) {
             for (std::uint32_t j = lo; j < B.hi; ++j)
-                if (!g.gone[j] && LabelRectsOverlap(w.r, g.rects[j]))
-                    take(j, w);
+                if (!g.gone[j] && LabelRectsOverlap(e.r, g.rects[j]))
+                    take(j, e);
             continue;
         }
         for (std::uint32_t j : g.large)
-            if (j - lo < span && !g.gone[j] && LabelRectsOverlap(w.r, g.rects[j]))
-                take(j, w);
-        B.queries[k] = {TGrid::Down(w.r.Left), TGrid::Down(w.r.Top), TGrid::Up(w.r.Right), TGrid::Up(w.r.Bottom)};
+            if (j - lo < span && !g.gone[j] && LabelRectsOverlap(e.r, g.rects[j]))
+                take(j, e);
     }
-    B.hits.resize(g.hits.size());
+    const TWithdrawalKernel<TGeom, TLanes, TBand::TTaken> lanes = PickWithdrawalKernel<TGeom, TLanes, TBand::TTaken>();
     for (size_t c = B.cellLo; c <= B.cellHi; ++c) {
-        const std::uint32_t *first = fBucket.data() + fBucketStart[c], *last = fBucket.data() + fBucketStart[c + 1];
-        for (const std::uint32_t *k = first; k != last; ++k) {
-            const TBand::TQuery q = B.queries[*k];
-            const std::uint32_t n = g.Hits(c, q.l, q.t, q.r, q.b, B.hits.data());
-            const TWaiting &w = fWaiting[*k];
-            for (std::uint32_t h = 0; h < n; ++h)
-                if (const std::uint32_t j = B.hits[h]; j - lo < span)
-                    take(j, w);
+        if (!w.count[c])
+            continue;
+        B.points.clear();
+        for (std::uint32_t k = g.start[c]; k < g.live[c]; ++k)
+            if (const std::uint32_t j = g.ij[k]; j - lo < span)
+                B.points.push_back(j);
+        B.taken.resize(B.points.size());
+        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
+        for (size_t p = 0; p < B.points.size(); ++p) {
+            const std::uint32_t j = B.points[p];
+            bool crossed = false;
+            for (unsigned m = fMask[j]; m; m &= m - 1) {
+                const unsigned a = unsigned(std::countr_zero(m));
+                TLiveConflicts &l = fLive[j * 5 + a];
+                const std::uint32_t before = l.count;
+                l.count -= B.taken[p].count[a];
+                l.ids ^= B.taken[p].ids[a];
+                crossed |= before > suspect && l.count <= suspect;
+            }
+            if (crossed)
+                B.suspects.push_back(j);
         }
     }
 }

@@ -146,6 +146,9 @@ public:
     // The overlapping pairs are kept, for withdrawals to walk instead of the grid, when they are
     // at most Most and the points at most a 256th of it (0: never kept).
     void KeepPairs(size_t Most) { fMostKept = Most; }
+    // Batches test up to 8 withdrawals at a time as the processor allows; Lanes (8, 4, 2 or 1)
+    // bounds it, on every placer.
+    static void LimitLanes(unsigned Lanes);
 
 protected:
     virtual void CollectLabels() {}
@@ -257,8 +260,9 @@ private:
     std::vector<std::uint8_t> fSuspect;
     // Whether a suspect whose live candidates W overlaps fires a rule.
     bool SuspectFires(const TLabelCandidat *W);
-    // The waiting withdrawals by the grid cells their rectangles meet.
-    std::vector<std::uint32_t> fBucketStart, fBucket;
+    // The waiting withdrawals by the grid cells whose points they may overlap, side by side.
+    struct TLanes;
+    std::unique_ptr<TLanes> fLanes;
     void AddSuspect(size_t Slot);
     // The current counts and XORs of the candidates of the point in slot Slot (by number);
     // false, leaving the stored ones, when Quick and none of its live candidates can be at most 1.

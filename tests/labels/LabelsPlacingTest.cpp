@@ -419,6 +419,36 @@ TEST(LabelsPlacing, WithdrawalsKeptAsideInBatchesPlaceLikeThePlainPlacement)
         }
 }
 
+TEST(LabelsPlacing, BatchesPlaceAlikeWhateverTheLanes)
+{
+    // The withdrawals of a batch meet a cell's points several at a time where the processor
+    // allows: each width (bounded to what the processor has) against the plain placement, on a
+    // crowd, on sides that coincide or only touch, with a withdrawal run that fills no whole lane
+    // and labels not finite.
+    QRandomGenerator rnd(29);
+    std::vector<std::pair<const char *, TItems>> layouts;
+    TItems crowd, lattice;
+    for (int i = 0; i < 250; ++i)
+        crowd.push_back({500 + rnd.bounded(120.0), 500 + rnd.bounded(120.0), 30 * (0.5 + rnd.bounded(1.0)), 10});
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            lattice.push_back({100 + x * 21.0, 100 + y * 10.5, 20.0 + (x + y) % 2 * 20, 10});
+    TItems odd = crowd;
+    odd.resize(37);
+    odd.push_back({510, 505, std::numeric_limits<double>::infinity(), 10});
+    odd.push_back({1e9, 1e9, 20, 10});
+    layouts = {{"crowd", crowd}, {"touching lattice", lattice}, {"few and not finite", odd}};
+    for (const unsigned lanes : {8u, 4u, 2u, 1u}) {
+        TLabelsPlacer::LimitLanes(lanes);
+        for (const auto &[name, items] : layouts)
+            for (const int batch : {7, 64}) {
+                SCOPED_TRACE(std::string(name) + ", lanes " + std::to_string(lanes) + ", batch " + std::to_string(batch));
+                ExpectPlainPlacement(items, batch, 2);
+            }
+    }
+    TLabelsPlacer::LimitLanes(8);
+}
+
 TEST(LabelsPlacing, EqualAndTouchingCoordinatesArePlacedLikeThePlainPlacement)
 {
     // Anchors on a lattice whose step equals the labels' sizes (sides that coincide or only
