@@ -425,6 +425,7 @@ struct TLabelsPlacer::TMarks
 // points and what the withdrawals took from them.
 struct TLabelsPlacer::TBand
 {
+    static constexpr size_t kBandsPerThread = 4;
     std::uint32_t lo = 0, hi = 0;
     size_t cellLo = SIZE_MAX, cellHi = 0;
     std::vector<std::uint32_t> suspects;
@@ -437,11 +438,13 @@ struct TLabelsPlacer::TBand
 };
 
 // The waiting withdrawals by cell, each side in an array of its own: cell c's are from at[c],
-// count[c] of them, the run padded to whole lanes with rectangles that overlap nothing.
+// count[c] of them by their bottoms, none taller than tall[c], the run padded past its end by a
+// whole lane with rectangles that overlap nothing.
 struct TLabelsPlacer::TLanes
 {
     static constexpr std::uint32_t kLanes = 8;
-    std::vector<std::uint32_t> at, count, fill;
+    std::vector<std::uint32_t> at, count;
+    std::vector<double> tall;
     std::vector<double> l, t, r, b;
     std::vector<std::uint64_t> id;
     std::vector<double> slot;
@@ -586,15 +589,27 @@ namespace {
     const auto b0 = SET(g.t[0] + g.h), b1 = SET(g.t[1] + g.h), b2 = SET(g.t[2] + g.h);                      \
     const auto self = SET(double(j))
 
-// For each point of Js: what the withdrawals From.. (Count of them, of W, read in whole lanes)
-// take from its candidates, how many overlap each and the XOR of their ids; a point's own
+// For each point of Js: what the withdrawals From.. (Count of them, of W, by their bottoms, none
+// taller than Tall; read in whole lanes) take from its candidates, how many overlap each and the XOR of their ids; a point's own
 // withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
-template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, T *);
+template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, double, const G *, const std::uint32_t *, size_t, T *);
+
+// The part Lo..Hi of the withdrawals From.. (Count of them, by their bottoms, none taller than
+// Tall) that may overlap the candidates of G: bottoms below the highest top, or so far below the
+// lowest bottom that their tops are too, cannot.
+template <class G, class W> inline void WithdrawalsNear(const W &Lanes, size_t From, size_t Count, double Tall, const G &g, size_t &Lo, size_t &Hi)
+{
+    const double top = std::min({g.t[0], g.t[1], g.t[2]}), bottom = std::max({g.t[0] + g.h, g.t[1] + g.h, g.t[2] + g.h});
+    const double *b = Lanes.b.data();
+    Lo = size_t(std::upper_bound(b + From, b + From + Count, top) - b);
+    // Past any rounding of the sum.
+    const double cut = bottom + Tall + (std::abs(bottom) + Tall) * 1e-12;
+    Hi = size_t(std::lower_bound(b + Lo, b + From + Count, cut) - b);
+}
 
 #if defined(__SSE2__)
-template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
-    const size_t end = From + (Count + 1) / 2 * 2;
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
         const G &g = Geom[j];
@@ -602,7 +617,9 @@ template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_
         __m128i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm_setzero_si128();
-        for (size_t k = From; k < end; k += 2) {
+        size_t lo, hi;
+        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
+        for (size_t k = lo; k < hi; k += 2) {
             const __m128d wl = _mm_loadu_pd(&Lanes.l[k]), wt = _mm_loadu_pd(&Lanes.t[k]), wr = _mm_loadu_pd(&Lanes.r[k]),
                           wb = _mm_loadu_pd(&Lanes.b[k]), ws = _mm_loadu_pd(&Lanes.slot[k]);
             const __m128i wid = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&Lanes.id[k]));
@@ -632,9 +649,8 @@ template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class G, class W, class T>
-[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
-    const size_t end = From + (Count + 3) / 4 * 4;
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
         const G &g = Geom[j];
@@ -642,7 +658,9 @@ template <class G, class W, class T>
         __m256i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm256_setzero_si256();
-        for (size_t k = From; k < end; k += 4) {
+        size_t lo, hi;
+        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
+        for (size_t k = lo; k < hi; k += 4) {
             const __m256d wl = _mm256_loadu_pd(&Lanes.l[k]), wt = _mm256_loadu_pd(&Lanes.t[k]), wr = _mm256_loadu_pd(&Lanes.r[k]),
                           wb = _mm256_loadu_pd(&Lanes.b[k]), ws = _mm256_loadu_pd(&Lanes.slot[k]);
             const __m256i wid = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Lanes.id[k]));
@@ -672,9 +690,8 @@ template <class G, class W, class T>
 }
 
 template <class G, class W, class T>
-[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
-    const size_t end = From + (Count + 7) / 8 * 8;
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
         const G &g = Geom[j];
@@ -683,7 +700,9 @@ template <class G, class W, class T>
         __m512i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm512_setzero_si512();
-        for (size_t k = From; k < end; k += 8) {
+        size_t lo, hi;
+        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
+        for (size_t k = lo; k < hi; k += 8) {
             const __m512d wl = _mm512_loadu_pd(&Lanes.l[k]), wt = _mm512_loadu_pd(&Lanes.t[k]), wr = _mm512_loadu_pd(&Lanes.r[k]),
                           wb = _mm512_loadu_pd(&Lanes.b[k]), ws = _mm512_loadu_pd(&Lanes.slot[k]);
             const __m512i wid = _mm512_loadu_si512(&Lanes.id[k]);
@@ -718,12 +737,14 @@ template <class G, class W, class T>
 #undef VL_MEET_SIDES
 
 // Without lanes: each withdrawal against each point.
-template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
     for (size_t p = 0; p < Points; ++p) {
         T &o = Out[p];
         o = {};
-        for (size_t k = From; k < From + Count; ++k) {
+        size_t lo, hi;
+        WithdrawalsNear(Lanes, From, Count, Tall, Geom[Js[p]], lo, hi);
+        for (size_t k = lo; k < hi; ++k) {
             if (Lanes.slot[k] == double(Js[p]))
                 continue;
             for (unsigned m = Geom[Js[p]].Overlaps({.Left = Lanes.l[k], .Right = Lanes.r[k], .Top = Lanes.t[k], .Bottom = Lanes.b[k]}); m; m &= m - 1) {
@@ -836,7 +857,7 @@ void TLabelsPlacer::Clear()
     fClock = 0;
     fTree.reset();
     fPart = 0;
-    fWaiting.clear();
+    DropWaiting();
     fBatching = false;
     fSuspectCells.clear();
     fSuspectsAside.clear();
@@ -1786,11 +1807,13 @@ void TLabelsPlacer::BeginResolve()
     size_t threads = fThreads ? fThreads : size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     if (!fThreads)
         threads = std::max<size_t>(1, std::min(threads, n / kLeastBatched));
-    fBands.assign(threads, TBand{});
-    for (size_t t = 0; t < threads; ++t) {
+    // More bands than threads: a thread the machine holds back leaves its bands to the others.
+    const size_t bands = threads > 1 ? std::min(threads * TBand::kBandsPerThread, std::max<size_t>(threads, n / 64)) : 1;
+    fBands.assign(bands, TBand{});
+    for (size_t t = 0; t < bands; ++t) {
         TBand &b = fBands[t];
-        b.lo = std::uint32_t(n * t / threads);
-        b.hi = std::uint32_t(n * (t + 1) / threads);
+        b.lo = std::uint32_t(n * t / bands);
+        b.hi = std::uint32_t(n * (t + 1) / bands);
         for (size_t j = b.lo; j < b.hi; ++j)
             if (const size_t c = fGrid->homes[j]; c < size_t(fGrid->nx * fGrid->ny)) {
                 b.cellLo = std::min(b.cellLo, c);
@@ -1852,7 +1875,41 @@ bool TLabelsPlacer::SuspectFires(const TLabelCandidat *W)
     return false;
 }
 
-bool TLabelsPlacer::Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) const
+void TLabelsPlacer::IndexWaiting()
+{
+    const TGrid &g = *fGrid;
+    const size_t cells = size_t(g.nx * g.ny);
+    if (fWaitingIn.size() != cells)
+        fWaitingIn.assign(cells, {});
+    for (; fIndexed < fWaiting.size(); ++fIndexed) {
+        const TRealRect &r = fWaiting[fIndexed].r;
+        if (!TGrid::Finite(r)) {
+            fWaitingAside.push_back(std::uint32_t(fIndexed));
+            continue;
+        }
+        long long ax, ay, bx, by;
+        g.Reach(r, ax, ay, bx, by);
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                std::vector<std::uint32_t> &in = fWaitingIn[size_t(y * g.nx + x)];
+                if (in.empty())
+                    fWaitingCells.push_back(std::uint32_t(y * g.nx + x));
+                in.push_back(std::uint32_t(fIndexed));
+            }
+    }
+}
+
+void TLabelsPlacer::DropWaiting()
+{
+    for (std::uint32_t c : fWaitingCells)
+        fWaitingIn[c].clear();
+    fWaitingCells.clear();
+    fWaitingAside.clear();
+    fWaiting.clear();
+    fIndexed = 0;
+}
+
+bool TLabelsPlacer::Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick)
 {
     const unsigned mask = fMask[Slot];
     std::uint32_t least = UINT32_MAX;
@@ -1861,20 +1918,37 @@ bool TLabelsPlacer::Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) c
         if (mask >> b & 1)
             least = std::min(least, Out[b].count);
     }
-    if (Quick && least != UINT32_MAX && least > fWaiting.size() + 1)
+    if (fWaiting.empty())
+        return !(Quick && least != UINT32_MAX && least > 1);
+    IndexWaiting();
+    // The withdrawals that may reach the point: those of its cell and those not finite, or all
+    // when the point is kept aside.
+    const size_t home = fGrid->homes[Slot];
+    const bool aside = home >= fWaitingIn.size();
+    const size_t reach = aside ? fWaiting.size() : fWaitingIn[home].size() + fWaitingAside.size();
+    if (Quick && least != UINT32_MAX && least > reach + 1)
         return false;
     const TGeom &g = fGeom[Slot];
     // The union rectangle first, as the flush meets the points.
     const TRealRect &u = fGrid->rects[Slot];
-    for (const TWaiting &w : fWaiting) {
+    const auto take = [&](const TWaiting &w) {
         if (w.slot == Slot || !LabelRectsOverlap(w.r, u))
-            continue;
+            return;
         for (unsigned m = g.Overlaps(w.r) & mask; m; m &= m - 1) {
             TLiveConflicts &o = Out[std::countr_zero(m)];
             --o.count;
             o.ids ^= w.id;
         }
+    };
+    if (aside) {
+        for (const TWaiting &w : fWaiting)
+            take(w);
+        return true;
     }
+    for (std::uint32_t k : fWaitingIn[home])
+        take(fWaiting[k]);
+    for (std::uint32_t k : fWaitingAside)
+        take(fWaiting[k]);
     return true;
 }
 
@@ -1882,48 +1956,47 @@ void TLabelsPlacer::Flush()
 {
     if (fWaiting.empty())
         return;
-    // The withdrawals by the cells whose points they may overlap.
-    const TGrid &g = *fGrid;
+    // The withdrawals by the cells whose points they may overlap, each cell's run padded past
+    // its end with a lane of rectangles that overlap nothing.
+    IndexWaiting();
     if (!fLanes)
         fLanes = std::make_unique<TLanes>();
     TLanes &w = *fLanes;
-    const size_t cells = size_t(g.nx * g.ny);
-    const auto each = [&](auto &&f) {
-        for (std::uint32_t k = 0; k < fWaiting.size(); ++k) {
-            const TRealRect &r = fWaiting[k].r;
-            if (!TGrid::Finite(r))
-                continue;
-            long long ax, ay, bx, by;
-            g.Reach(r, ax, ay, bx, by);
-            for (long long y = ay; y <= by; ++y)
-                for (long long x = ax; x <= bx; ++x)
-                    f(size_t(y * g.nx + x), k);
-        }
-    };
+    const size_t cells = fWaitingIn.size();
     w.count.assign(cells, 0);
-    each([&](size_t c, std::uint32_t) { ++w.count[c]; });
-    w.at.resize(cells + 1);
-    w.at[0] = 0;
-    for (size_t c = 0; c < cells; ++c)
-        w.at[c + 1] = w.at[c] + (w.count[c] + TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
-    const size_t n = w.at.back();
+    w.at.resize(cells);
+    w.tall.resize(cells);
+    size_t n = 0;
+    for (std::uint32_t c : fWaitingCells) {
+        std::vector<std::uint32_t> &in = fWaitingIn[c];
+        std::sort(in.begin(), in.end(), [&](std::uint32_t a, std::uint32_t b) { return fWaiting[a].r.Bottom < fWaiting[b].r.Bottom; });
+        double tall = 0;
+        for (std::uint32_t k : in)
+            tall = std::max(tall, fWaiting[k].r.Bottom - fWaiting[k].r.Top);
+        w.tall[c] = tall;
+        w.at[c] = std::uint32_t(n);
+        w.count[c] = std::uint32_t(fWaitingIn[c].size());
+        n += (fWaitingIn[c].size() + 2 * TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
+    }
     w.l.assign(n, INFINITY);
     w.t.assign(n, INFINITY);
     w.r.assign(n, -INFINITY);
     w.b.assign(n, -INFINITY);
     w.id.assign(n, 0);
     w.slot.assign(n, -1);
-    w.fill.assign(w.at.begin(), w.at.end() - 1);
-    each([&](size_t c, std::uint32_t k) {
-        const TWaiting &e = fWaiting[k];
-        const std::uint32_t i = w.fill[c]++;
-        w.l[i] = e.r.Left;
-        w.t[i] = e.r.Top;
-        w.r[i] = e.r.Right;
-        w.b[i] = e.r.Bottom;
-        w.id[i] = e.id;
-        w.slot[i] = e.slot;
-    });
+    for (std::uint32_t c : fWaitingCells) {
+        std::uint32_t i = w.at[c];
+        for (std::uint32_t k : fWaitingIn[c]) {
+            const TWaiting &e = fWaiting[k];
+            w.l[i] = e.r.Left;
+            w.t[i] = e.r.Top;
+            w.r[i] = e.r.Right;
+            w.b[i] = e.r.Bottom;
+            w.id[i] = e.id;
+            w.slot[i] = e.slot;
+            ++i;
+        }
+    }
     if (fBands.size() > 1 && fPool)
         QtConcurrent::blockingMap(&fPool->pool, fBands, [this](TBand &B) { FlushBand(B); });
     else
@@ -1934,7 +2007,7 @@ void TLabelsPlacer::Flush()
             AddSuspect(q);
         b.suspects.clear();
     }
-    fWaiting.clear();
+    DropWaiting();
     fMovedOutside = true;
 }
 
@@ -1978,7 +2051,7 @@ void TLabelsPlacer::FlushBand(TBand &B)
             if (const std::uint32_t j = g.ij[k]; j - lo < span)
                 B.points.push_back(j);
         B.taken.resize(B.points.size());
-        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
+        lanes(w, w.at[c], w.count[c], w.tall[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
         for (size_t p = 0; p < B.points.size(); ++p) {
             const std::uint32_t j = B.points[p];
             bool crossed = false;

@@ -243,7 +243,7 @@ private:
     };
     std::vector<TWaiting> fWaiting;
     bool fBatching = false;
-    size_t fBatch = 128, fThreads = 0;
+    size_t fBatch = 256, fThreads = 0;
     // Batches serve crowds of at least this many points, or any set after SetBatch.
     static constexpr size_t kLeastBatched = 2048;
     bool fForceBatch = false;
@@ -264,9 +264,16 @@ private:
     struct TLanes;
     std::unique_ptr<TLanes> fLanes;
     void AddSuspect(size_t Slot);
+    // The waiting withdrawals by the grid cells whose points they may overlap (the first fIndexed
+    // of them), the cells that have any, and those not finite.
+    std::vector<std::vector<std::uint32_t>> fWaitingIn;
+    std::vector<std::uint32_t> fWaitingCells, fWaitingAside;
+    size_t fIndexed = 0;
+    void IndexWaiting();
+    void DropWaiting();
     // The current counts and XORs of the candidates of the point in slot Slot (by number);
     // false, leaving the stored ones, when Quick and none of its live candidates can be at most 1.
-    bool Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) const;
+    bool Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick);
     // Takes the waiting withdrawals out of the stored counts.
     void Flush();
     struct TBand;
