@@ -438,13 +438,11 @@ struct TLabelsPlacer::TBand
 };
 
 // The waiting withdrawals by cell, each side in an array of its own: cell c's are from at[c],
-// count[c] of them by their bottoms, none taller than tall[c], the run padded past its end by a
-// whole lane with rectangles that overlap nothing.
+// count[c] of them, the run padded to whole lanes with rectangles that overlap nothing.
 struct TLabelsPlacer::TLanes
 {
     static constexpr std::uint32_t kLanes = 8;
     std::vector<std::uint32_t> at, count;
-    std::vector<double> tall;
     std::vector<double> l, t, r, b;
     std::vector<std::uint64_t> id;
     std::vector<double> slot;
@@ -589,26 +587,14 @@ namespace {
     const auto b0 = SET(g.t[0] + g.h), b1 = SET(g.t[1] + g.h), b2 = SET(g.t[2] + g.h);                      \
     const auto self = SET(double(j))
 
-// For each point of Js: what the withdrawals From.. (Count of them, of W, by their bottoms, none
-// taller than Tall; read in whole lanes) take from its candidates, how many overlap each and the XOR of their ids; a point's own
+// For each point of Js: what the withdrawals From.. (Count of them, of W, read in whole lanes)
+// take from its candidates, how many overlap each and the XOR of their ids; a point's own
 // withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
-template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, double, const G *, const std::uint32_t *, size_t, T *);
+template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, T *);
 
-// The part Lo..Hi of the withdrawals From.. (Count of them, by their bottoms, none taller than
-// Tall) that may overlap the candidates of G: bottoms below the highest top, or so far below the
-// lowest bottom that their tops are too, cannot.
-template <class G, class W> inline void WithdrawalsNear(const W &Lanes, size_t From, size_t Count, double Tall, const G &g, size_t &Lo, size_t &Hi)
-{
-    const double top = std::min({g.t[0], g.t[1], g.t[2]}), bottom = std::max({g.t[0] + g.h, g.t[1] + g.h, g.t[2] + g.h});
-    const double *b = Lanes.b.data();
-    Lo = size_t(std::upper_bound(b + From, b + From + Count, top) - b);
-    // Past any rounding of the sum.
-    const double cut = bottom + Tall + (std::abs(bottom) + Tall) * 1e-12;
-    Hi = size_t(std::lower_bound(b + Lo, b + From + Count, cut) - b);
-}
 
 #if defined(__SSE2__)
-template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -617,9 +603,7 @@ template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_
         __m128i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm_setzero_si128();
-        size_t lo, hi;
-        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
-        for (size_t k = lo; k < hi; k += 2) {
+        for (size_t k = From; k < From + Count; k += 2) {
             const __m128d wl = _mm_loadu_pd(&Lanes.l[k]), wt = _mm_loadu_pd(&Lanes.t[k]), wr = _mm_loadu_pd(&Lanes.r[k]),
                           wb = _mm_loadu_pd(&Lanes.b[k]), ws = _mm_loadu_pd(&Lanes.slot[k]);
             const __m128i wid = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&Lanes.id[k]));
@@ -649,7 +633,7 @@ template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class G, class W, class T>
-[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -658,9 +642,7 @@ template <class G, class W, class T>
         __m256i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm256_setzero_si256();
-        size_t lo, hi;
-        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
-        for (size_t k = lo; k < hi; k += 4) {
+        for (size_t k = From; k < From + Count; k += 4) {
             const __m256d wl = _mm256_loadu_pd(&Lanes.l[k]), wt = _mm256_loadu_pd(&Lanes.t[k]), wr = _mm256_loadu_pd(&Lanes.r[k]),
                           wb = _mm256_loadu_pd(&Lanes.b[k]), ws = _mm256_loadu_pd(&Lanes.slot[k]);
             const __m256i wid = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Lanes.id[k]));
@@ -690,7 +672,7 @@ template <class G, class W, class T>
 }
 
 template <class G, class W, class T>
-[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -700,9 +682,7 @@ template <class G, class W, class T>
         __m512i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm512_setzero_si512();
-        size_t lo, hi;
-        WithdrawalsNear(Lanes, From, Count, Tall, g, lo, hi);
-        for (size_t k = lo; k < hi; k += 8) {
+        for (size_t k = From; k < From + Count; k += 8) {
             const __m512d wl = _mm512_loadu_pd(&Lanes.l[k]), wt = _mm512_loadu_pd(&Lanes.t[k]), wr = _mm512_loadu_pd(&Lanes.r[k]),
                           wb = _mm512_loadu_pd(&Lanes.b[k]), ws = _mm512_loadu_pd(&Lanes.slot[k]);
             const __m512i wid = _mm512_loadu_si512(&Lanes.id[k]);
@@ -737,14 +717,12 @@ template <class G, class W, class T>
 #undef VL_MEET_SIDES
 
 // Without lanes: each withdrawal against each point.
-template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, double Tall, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
 {
     for (size_t p = 0; p < Points; ++p) {
         T &o = Out[p];
         o = {};
-        size_t lo, hi;
-        WithdrawalsNear(Lanes, From, Count, Tall, Geom[Js[p]], lo, hi);
-        for (size_t k = lo; k < hi; ++k) {
+        for (size_t k = From; k < From + Count; ++k) {
             if (Lanes.slot[k] == double(Js[p]))
                 continue;
             for (unsigned m = Geom[Js[p]].Overlaps({.Left = Lanes.l[k], .Right = Lanes.r[k], .Top = Lanes.t[k], .Bottom = Lanes.b[k]}); m; m &= m - 1) {
@@ -1956,8 +1934,8 @@ void TLabelsPlacer::Flush()
 {
     if (fWaiting.empty())
         return;
-    // The withdrawals by the cells whose points they may overlap, each cell's run padded past
-    // its end with a lane of rectangles that overlap nothing.
+    // The withdrawals by the cells whose points they may overlap, each cell's run padded to
+    // whole lanes.
     IndexWaiting();
     if (!fLanes)
         fLanes = std::make_unique<TLanes>();
@@ -1965,18 +1943,11 @@ void TLabelsPlacer::Flush()
     const size_t cells = fWaitingIn.size();
     w.count.assign(cells, 0);
     w.at.resize(cells);
-    w.tall.resize(cells);
     size_t n = 0;
     for (std::uint32_t c : fWaitingCells) {
-        std::vector<std::uint32_t> &in = fWaitingIn[c];
-        std::sort(in.begin(), in.end(), [&](std::uint32_t a, std::uint32_t b) { return fWaiting[a].r.Bottom < fWaiting[b].r.Bottom; });
-        double tall = 0;
-        for (std::uint32_t k : in)
-            tall = std::max(tall, fWaiting[k].r.Bottom - fWaiting[k].r.Top);
-        w.tall[c] = tall;
         w.at[c] = std::uint32_t(n);
         w.count[c] = std::uint32_t(fWaitingIn[c].size());
-        n += (fWaitingIn[c].size() + 2 * TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
+        n += (fWaitingIn[c].size() + TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
     }
     w.l.assign(n, INFINITY);
     w.t.assign(n, INFINITY);
@@ -2051,7 +2022,7 @@ void TLabelsPlacer::FlushBand(TBand &B)
             if (const std::uint32_t j = g.ij[k]; j - lo < span)
                 B.points.push_back(j);
         B.taken.resize(B.points.size());
-        lanes(w, w.at[c], w.count[c], w.tall[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
+        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
         for (size_t p = 0; p < B.points.size(); ++p) {
             const std::uint32_t j = B.points[p];
             bool crossed = false;
