@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -430,11 +431,9 @@ struct TLabelsPlacer::TBand
     size_t cellLo = SIZE_MAX, cellHi = 0;
     std::vector<std::uint32_t> suspects;
     std::vector<std::uint32_t> points;
-    struct TTaken
-    {
-        std::uint32_t count[5], ids[5];
-    };
-    std::vector<TTaken> taken;
+    // By candidate number, the counts the withdrawals took from each point, then the XORs of
+    // their ids (the points padded to whole eights).
+    std::vector<std::uint32_t> taken;
 };
 
 // The waiting withdrawals by cell, each side in an array of its own: cell c's are from at[c],
@@ -590,11 +589,11 @@ namespace {
 // For each point of Js: what the withdrawals From.. (Count of them, of W, read in whole lanes)
 // take from its candidates, how many overlap each and the XOR of their ids; a point's own
 // withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
-template <class G, class W, class T> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, T *);
+template <class G, class W> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, std::uint32_t *, size_t);
 
 
 #if defined(__SSE2__)
-template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -621,19 +620,18 @@ template <class G, class W, class T> void WithdrawalsMeet2(const W &Lanes, size_
                 ids[a] = _mm_xor_si128(ids[a], _mm_and_si128(mi, wid));
             }
         }
-        T &o = Out[p];
         for (int a = 0; a < 5; ++a) {
             const __m128i c = _mm_add_epi64(counts[a], _mm_srli_si128(counts[a], 8)), x = _mm_xor_si128(ids[a], _mm_srli_si128(ids[a], 8));
-            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
-            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+            Out[size_t(a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(c));
+            Out[size_t(5 + a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(x));
         }
     }
 }
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-template <class G, class W, class T>
-[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W>
+[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -659,34 +657,40 @@ template <class G, class W, class T>
                 ids[a] = _mm256_xor_si256(ids[a], _mm256_and_si256(mi, wid));
             }
         }
-        T &o = Out[p];
         for (int a = 0; a < 5; ++a) {
             __m128i c = _mm_add_epi64(_mm256_castsi256_si128(counts[a]), _mm256_extracti128_si256(counts[a], 1));
             __m128i x = _mm_xor_si128(_mm256_castsi256_si128(ids[a]), _mm256_extracti128_si256(ids[a], 1));
             c = _mm_add_epi64(c, _mm_srli_si128(c, 8));
             x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
-            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
-            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+            Out[size_t(a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(c));
+            Out[size_t(5 + a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(x));
         }
     }
 }
 
-template <class G, class W, class T>
-[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+// Eight points at a time against each withdrawal in turn (Js readable to a whole eight).
+template <class G, class W>
+[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
 {
-    for (size_t p = 0; p < Points; ++p) {
-        const std::uint32_t j = Js[p];
-        const G &g = Geom[j];
-        VL_MEET_SIDES(_mm512_set1_pd);
-        const __m512i one = _mm512_set1_epi64(1);
+    static_assert(sizeof(G) == 8 * sizeof(double) && offsetof(G, t) == 3 * sizeof(double) && offsetof(G, w) == 6 * sizeof(double) && offsetof(G, h) == 7 * sizeof(double));
+    const double *base = Geom[0].l;
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512d zero = _mm512_setzero_pd();
+    for (size_t p = 0; p < Points; p += 8) {
+        const __m256i js = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Js + p)), at = _mm256_slli_epi32(js, 3);
+        const __m512d w = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 6, 8), h = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 7, 8);
+        const __m512d l0 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base, 8), l1 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 1, 8), l2 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 2, 8);
+        const __m512d t0 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 3, 8), t1 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 4, 8), t2 = _mm512_mask_i32gather_pd(zero, 0xFF, at, base + 5, 8);
+        const __m512d r0 = _mm512_add_pd(l0, w), r1 = _mm512_add_pd(l1, w), r2 = _mm512_add_pd(l2, w);
+        const __m512d b0 = _mm512_add_pd(t0, h), b1 = _mm512_add_pd(t1, h), b2 = _mm512_add_pd(t2, h);
+        const __m512d self = _mm512_maskz_cvtepu32_pd(0xFF, js);
         __m512i counts[5], ids[5];
         for (int a = 0; a < 5; ++a)
             counts[a] = ids[a] = _mm512_setzero_si512();
-        for (size_t k = From; k < From + Count; k += 8) {
-            const __m512d wl = _mm512_loadu_pd(&Lanes.l[k]), wt = _mm512_loadu_pd(&Lanes.t[k]), wr = _mm512_loadu_pd(&Lanes.r[k]),
-                          wb = _mm512_loadu_pd(&Lanes.b[k]), ws = _mm512_loadu_pd(&Lanes.slot[k]);
-            const __m512i wid = _mm512_loadu_si512(&Lanes.id[k]);
-            const __mmask8 other = _mm512_cmp_pd_mask(ws, self, _CMP_NEQ_UQ);
+        for (size_t k = From; k < From + Count; ++k) {
+            const __m512d wl = _mm512_set1_pd(Lanes.l[k]), wt = _mm512_set1_pd(Lanes.t[k]), wr = _mm512_set1_pd(Lanes.r[k]), wb = _mm512_set1_pd(Lanes.b[k]);
+            const __m512i wid = _mm512_set1_epi64(std::int64_t(Lanes.id[k]));
+            const __mmask8 other = _mm512_cmp_pd_mask(self, _mm512_set1_pd(Lanes.slot[k]), _CMP_NEQ_UQ);
             const __mmask8 x0 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r0, _CMP_LT_OQ), wr, l0, _CMP_GT_OQ),
                            x1 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r1, _CMP_LT_OQ), wr, l1, _CMP_GT_OQ),
                            x2 = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(wl, r2, _CMP_LT_OQ), wr, l2, _CMP_GT_OQ);
@@ -699,16 +703,9 @@ template <class G, class W, class T>
                 ids[a] = _mm512_mask_xor_epi64(ids[a], m[a], ids[a], wid);
             }
         }
-        T &o = Out[p];
         for (int a = 0; a < 5; ++a) {
-            const __m256i c4 = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xFF, counts[a], 0), _mm512_maskz_extracti64x4_epi64(0xFF, counts[a], 1));
-            const __m256i x4 = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xFF, ids[a], 0), _mm512_maskz_extracti64x4_epi64(0xFF, ids[a], 1));
-            __m128i c = _mm_add_epi64(_mm256_castsi256_si128(c4), _mm256_extracti128_si256(c4, 1));
-            __m128i x = _mm_xor_si128(_mm256_castsi256_si128(x4), _mm256_extracti128_si256(x4, 1));
-            c = _mm_add_epi64(c, _mm_srli_si128(c, 8));
-            x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
-            o.count[a] = std::uint32_t(_mm_cvtsi128_si32(c));
-            o.ids[a] = std::uint32_t(_mm_cvtsi128_si32(x));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + size_t(a) * Stride + p), _mm512_maskz_cvtepi64_epi32(0xFF, counts[a]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + size_t(5 + a) * Stride + p), _mm512_maskz_cvtepi64_epi32(0xFF, ids[a]));
         }
     }
 }
@@ -717,17 +714,17 @@ template <class G, class W, class T>
 #undef VL_MEET_SIDES
 
 // Without lanes: each withdrawal against each point.
-template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, T *Out)
+template <class G, class W> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
 {
     for (size_t p = 0; p < Points; ++p) {
-        T &o = Out[p];
-        o = {};
+        for (size_t a = 0; a < 10; ++a)
+            Out[a * Stride + p] = 0;
         for (size_t k = From; k < From + Count; ++k) {
             if (Lanes.slot[k] == double(Js[p]))
                 continue;
             for (unsigned m = Geom[Js[p]].Overlaps({.Left = Lanes.l[k], .Right = Lanes.r[k], .Top = Lanes.t[k], .Bottom = Lanes.b[k]}); m; m &= m - 1) {
-                ++o.count[std::countr_zero(m)];
-                o.ids[std::countr_zero(m)] ^= std::uint32_t(Lanes.id[k]);
+                ++Out[size_t(std::countr_zero(m)) * Stride + p];
+                Out[size_t(5 + std::countr_zero(m)) * Stride + p] ^= std::uint32_t(Lanes.id[k]);
             }
         }
     }
@@ -736,21 +733,21 @@ template <class G, class W, class T> void WithdrawalsMeet1(const W &Lanes, size_
 std::atomic<unsigned> gMostLanes{8};
 
 // The widest lanes the processor has, up to gMostLanes.
-template <class G, class W, class T> TWithdrawalKernel<G, W, T> PickWithdrawalKernel()
+template <class G, class W> TWithdrawalKernel<G, W> PickWithdrawalKernel()
 {
     const unsigned most = gMostLanes.load(std::memory_order_relaxed);
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f")), avx2 = __builtin_cpu_supports("avx2");
     if (most >= 8 && avx512)
-        return WithdrawalsMeet8<G, W, T>;
+        return WithdrawalsMeet8<G, W>;
     if (most >= 4 && avx2)
-        return WithdrawalsMeet4<G, W, T>;
+        return WithdrawalsMeet4<G, W>;
 #endif
 #if defined(__SSE2__)
     if (most >= 2)
-        return WithdrawalsMeet2<G, W, T>;
+        return WithdrawalsMeet2<G, W>;
 #endif
-    return WithdrawalsMeet1<G, W, T>;
+    return WithdrawalsMeet1<G, W>;
 }
 
 } // namespace
@@ -2013,7 +2010,7 @@ void TLabelsPlacer::FlushBand(TBand &B)
             if (j - lo < span && !g.gone[j] && LabelRectsOverlap(e.r, g.rects[j]))
                 take(j, e);
     }
-    const TWithdrawalKernel<TGeom, TLanes, TBand::TTaken> lanes = PickWithdrawalKernel<TGeom, TLanes, TBand::TTaken>();
+    const TWithdrawalKernel<TGeom, TLanes> lanes = PickWithdrawalKernel<TGeom, TLanes>();
     for (size_t c = B.cellLo; c <= B.cellHi; ++c) {
         if (!w.count[c])
             continue;
@@ -2021,17 +2018,21 @@ void TLabelsPlacer::FlushBand(TBand &B)
         for (std::uint32_t k = g.start[c]; k < g.live[c]; ++k)
             if (const std::uint32_t j = g.ij[k]; j - lo < span)
                 B.points.push_back(j);
-        B.taken.resize(B.points.size());
-        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), B.points.size(), B.taken.data());
-        for (size_t p = 0; p < B.points.size(); ++p) {
+        const size_t n = B.points.size(), stride = (n + 7) / 8 * 8;
+        if (!n)
+            continue;
+        B.points.resize(stride, B.points[0]);
+        B.taken.resize(10 * stride);
+        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), n, B.taken.data(), stride);
+        for (size_t p = 0; p < n; ++p) {
             const std::uint32_t j = B.points[p];
             bool crossed = false;
             for (unsigned m = fMask[j]; m; m &= m - 1) {
                 const unsigned a = unsigned(std::countr_zero(m));
                 TLiveConflicts &l = fLive[j * 5 + a];
                 const std::uint32_t before = l.count;
-                l.count -= B.taken[p].count[a];
-                l.ids ^= B.taken[p].ids[a];
+                l.count -= B.taken[a * stride + p];
+                l.ids ^= B.taken[(5 + a) * stride + p];
                 crossed |= before > suspect && l.count <= suspect;
             }
             if (crossed)
