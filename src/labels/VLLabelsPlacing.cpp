@@ -10,6 +10,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
+#include <chrono> // STATTMP
+#include <cstdio> // STATTMP
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,9 @@
 #include <emmintrin.h>
 #endif
 
+static std::atomic<long long> sFlushNs{0}, sResolveNs{0}, sPrepNs{0}, sMapNs{0}, sBandNs{0}, sFlushes{0}; // STATTMP
+struct TStatT { std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now(); std::atomic<long long> &a; ~TStatT() { a += (std::chrono::steady_clock::now() - t0).count(); } }; // STATTMP
+static bool sOnce2 = [] { std::atexit([] { std::fprintf(stderr, "TIME flush %lld ms resolve %lld ms prep %lld ms map %lld bandcpu %lld flushes %lld\n", sFlushNs.load() / 1000000, sResolveNs.load() / 1000000, sPrepNs.load() / 1000000, sMapNs.load() / 1000000, sBandNs.load() / 1000000, sFlushes.load()); }); return true; }(); // STATTMP
 void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H)
 {
     owner = Label;
@@ -578,7 +583,7 @@ inline std::uint32_t TLabelsPlacer::TGeom::Pairs(const TGeom &Q) const
 namespace {
 
 // A point's sides as lanes: the lefts and rights of its three columns of candidates, the tops and
-// bottoms of its three rows, its slot; and what the withdrawals took from its five candidates.
+// bottoms of its three rows, and its slot.
 #define VL_MEET_SIDES(SET)                                                                                 \
     const auto l0 = SET(g.l[0]), l1 = SET(g.l[1]), l2 = SET(g.l[2]);                                        \
     const auto r0 = SET(g.l[0] + g.w), r1 = SET(g.l[1] + g.w), r2 = SET(g.l[2] + g.w);                      \
@@ -590,7 +595,6 @@ namespace {
 // take from its candidates, how many overlap each and the XOR of their ids; a point's own
 // withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
 template <class G, class W> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, std::uint32_t *, size_t);
-
 
 #if defined(__SSE2__)
 template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
@@ -645,11 +649,11 @@ template <class G, class W>
                           wb = _mm256_loadu_pd(&Lanes.b[k]), ws = _mm256_loadu_pd(&Lanes.slot[k]);
             const __m256i wid = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Lanes.id[k]));
             const __m256d other = _mm256_cmp_pd(ws, self, _CMP_NEQ_UQ);
-#define both(a, b, c, d) _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), _mm256_cmp_pd(c, d, _CMP_GT_OQ))
-            const __m256d x0 = both(wl, r0, wr, l0), x1 = both(wl, r1, wr, l1), x2 = both(wl, r2, wr, l2);
-            const __m256d y0 = _mm256_and_pd(both(wt, b0, wb, t0), other), y1 = _mm256_and_pd(both(wt, b1, wb, t1), other),
-                          y2 = _mm256_and_pd(both(wt, b2, wb, t2), other);
-#undef both
+#define VL_MEET_BOTH(a, b, c, d) _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), _mm256_cmp_pd(c, d, _CMP_GT_OQ))
+            const __m256d x0 = VL_MEET_BOTH(wl, r0, wr, l0), x1 = VL_MEET_BOTH(wl, r1, wr, l1), x2 = VL_MEET_BOTH(wl, r2, wr, l2);
+            const __m256d y0 = _mm256_and_pd(VL_MEET_BOTH(wt, b0, wb, t0), other), y1 = _mm256_and_pd(VL_MEET_BOTH(wt, b1, wb, t1), other),
+                          y2 = _mm256_and_pd(VL_MEET_BOTH(wt, b2, wb, t2), other);
+#undef VL_MEET_BOTH
             const __m256d m[5] = {_mm256_and_pd(x0, y0), _mm256_and_pd(x1, y1), _mm256_and_pd(x2, y1), _mm256_and_pd(x1, y2), _mm256_and_pd(x2, y2)};
             for (int a = 0; a < 5; ++a) {
                 const __m256i mi = _mm256_castpd_si256(m[a]);
@@ -898,6 +902,7 @@ void TLabelsPlacer::Prepare()
 {
     if (fPrepared)
         return;
+    TStatT tt{.a = sPrepNs}; // STATTMP
     fPrepared = true;
     const size_t n = fPoints.size() * 5;
     fLive.assign(n, {});
@@ -1740,6 +1745,7 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
 
 void TLabelsPlacer::ResolveConflicts()
 {
+    TStatT tt{.a = sResolveNs}; // STATTMP
     BeginResolve();
     while (ResolveStep())
         RenderCheckpoint();
@@ -1931,6 +1937,7 @@ void TLabelsPlacer::Flush()
 {
     if (fWaiting.empty())
         return;
+    TStatT tt{.a = sFlushNs}; // STATTMP
     // The withdrawals by the cells whose points they may overlap, each cell's run padded to
     // whole lanes.
     IndexWaiting();
@@ -1965,11 +1972,14 @@ void TLabelsPlacer::Flush()
             ++i;
         }
     }
+    ++sFlushes; // STATTMP
+    { TStatT tm{.a = sMapNs}; // STATTMP
     if (fBands.size() > 1 && fPool)
         QtConcurrent::blockingMap(&fPool->pool, fBands, [this](TBand &B) { FlushBand(B); });
     else
         for (TBand &b : fBands)
             FlushBand(b);
+    } // STATTMP
     for (TBand &b : fBands) {
         for (std::uint32_t q : b.suspects)
             AddSuspect(q);
@@ -1984,6 +1994,7 @@ void TLabelsPlacer::Flush()
 // move once.
 void TLabelsPlacer::FlushBand(TBand &B)
 {
+    TStatT tb{.a = sBandNs}; // STATTMP
     const TGrid &g = *fGrid;
     const TLanes &w = *fLanes;
     const std::uint32_t lo = B.lo, span = B.hi - B.lo;
@@ -2021,7 +2032,8 @@ void TLabelsPlacer::FlushBand(TBand &B)
         const size_t n = B.points.size(), stride = (n + 7) / 8 * 8;
         if (!n)
             continue;
-        B.points.resize(stride, B.points[0]);
+        const std::uint32_t first = B.points[0];
+        B.points.resize(stride, first);
         B.taken.resize(10 * stride);
         lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), n, B.taken.data(), stride);
         for (size_t p = 0; p < n; ++p) {
