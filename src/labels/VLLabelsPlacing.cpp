@@ -10,20 +10,16 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
-#include <chrono> // STATTMP
-#include <cstdio> // STATTMP
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-static std::atomic<long long> sFlushNs{0}, sResolveNs{0}, sPrepNs{0}, sMapNs{0}, sBandNs{0}, sFlushes{0}; // STATTMP
-struct TStatT { std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now(); std::atomic<long long> &a; ~TStatT() { a += (std::chrono::steady_clock::now() - t0).count(); } }; // STATTMP
-static bool sOnce2 = [] { std::atexit([] { std::fprintf(stderr, "TIME flush %lld ms resolve %lld ms prep %lld ms map %lld bandcpu %lld flushes %lld\n", sFlushNs.load() / 1000000, sResolveNs.load() / 1000000, sPrepNs.load() / 1000000, sMapNs.load() / 1000000, sBandNs.load() / 1000000, sFlushes.load()); }); return true; }(); // STATTMP
 void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H)
 {
     owner = Label;
@@ -435,7 +431,7 @@ struct TLabelsPlacer::TBand
     std::uint32_t lo = 0, hi = 0;
     size_t cellLo = SIZE_MAX, cellHi = 0;
     std::vector<std::uint32_t> suspects;
-    std::vector<std::uint32_t> points;
+    std::vector<std::uint32_t> points, room;
     // By candidate number, the counts the withdrawals took from each point, then the XORs of
     // their ids (the points padded to whole eights).
     std::vector<std::uint32_t> taken;
@@ -592,12 +588,14 @@ namespace {
     const auto self = SET(double(j))
 
 // For each point of Js: what the withdrawals From.. (Count of them, of W, read in whole lanes)
-// take from its candidates, how many overlap each and the XOR of their ids; a point's own
-// withdrawals take nothing. The tests are those of TGeom::Overlaps, several withdrawals at a time.
-template <class G, class W> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const std::uint32_t *, size_t, std::uint32_t *, size_t);
+// take from its candidates, how many overlap each and the XOR of their ids (in Out: the counts by
+// number, then the XORs, Stride apart); a point's own withdrawals take nothing. The tests are those
+// of TGeom::Overlaps, several at a time. Unions are the points' union rectangles; Room has room
+// for Count indices.
+template <class G, class W> using TWithdrawalKernel = void (*)(const W &, size_t, size_t, const G *, const TRealRect *, const std::uint32_t *, size_t, std::uint32_t *, size_t, std::uint32_t *);
 
 #if defined(__SSE2__)
-template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
+template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, size_t Count, const G *Geom, const TRealRect *Unions, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride, std::uint32_t *Room)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -635,7 +633,7 @@ template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, s
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class G, class W>
-[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
+[[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const TRealRect *Unions, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride, std::uint32_t *Room)
 {
     for (size_t p = 0; p < Points; ++p) {
         const std::uint32_t j = Js[p];
@@ -672,9 +670,10 @@ template <class G, class W>
     }
 }
 
-// Eight points at a time against each withdrawal in turn (Js readable to a whole eight).
+// Eight points at a time against each withdrawal that overlaps the bounds of their union
+// rectangles, in turn (Js readable to a whole eight).
 template <class G, class W>
-[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
+[[gnu::target("avx512f")]] void WithdrawalsMeet8(const W &Lanes, size_t From, size_t Count, const G *Geom, const TRealRect *Unions, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride, std::uint32_t *Room)
 {
     static_assert(sizeof(G) == 8 * sizeof(double) && offsetof(G, t) == 3 * sizeof(double) && offsetof(G, w) == 6 * sizeof(double) && offsetof(G, h) == 7 * sizeof(double));
     const double *base = Geom[0].l;
@@ -688,10 +687,22 @@ template <class G, class W>
         const __m512d r0 = _mm512_add_pd(l0, w), r1 = _mm512_add_pd(l1, w), r2 = _mm512_add_pd(l2, w);
         const __m512d b0 = _mm512_add_pd(t0, h), b1 = _mm512_add_pd(t1, h), b2 = _mm512_add_pd(t2, h);
         const __m512d self = _mm512_maskz_cvtepu32_pd(0xFF, js);
-        __m512i counts[5], ids[5];
-        for (int a = 0; a < 5; ++a)
-            counts[a] = ids[a] = _mm512_setzero_si512();
+        TRealRect u = Unions[Js[p]];
+        for (size_t q = p + 1; q < p + 8; ++q) {
+            const TRealRect &v = Unions[Js[q]];
+            u.Left = std::min(u.Left, v.Left);
+            u.Right = std::max(u.Right, v.Right);
+            u.Top = std::min(u.Top, v.Top);
+            u.Bottom = std::max(u.Bottom, v.Bottom);
+        }
+        size_t near = 0;
         for (size_t k = From; k < From + Count; ++k) {
+            Room[near] = std::uint32_t(k);
+            near += unsigned(Lanes.l[k] < u.Right) & unsigned(Lanes.r[k] > u.Left) & unsigned(Lanes.t[k] < u.Bottom) & unsigned(Lanes.b[k] > u.Top);
+        }
+        __m512i c0 = _mm512_setzero_si512(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, d0 = c0, d1 = c0, d2 = c0, d3 = c0, d4 = c0;
+        for (size_t e = 0; e < near; ++e) {
+            const size_t k = Room[e];
             const __m512d wl = _mm512_set1_pd(Lanes.l[k]), wt = _mm512_set1_pd(Lanes.t[k]), wr = _mm512_set1_pd(Lanes.r[k]), wb = _mm512_set1_pd(Lanes.b[k]);
             const __m512i wid = _mm512_set1_epi64(std::int64_t(Lanes.id[k]));
             const __mmask8 other = _mm512_cmp_pd_mask(self, _mm512_set1_pd(Lanes.slot[k]), _CMP_NEQ_UQ);
@@ -701,16 +712,22 @@ template <class G, class W>
             const __mmask8 y0 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b0, _CMP_LT_OQ), wb, t0, _CMP_GT_OQ),
                            y1 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b1, _CMP_LT_OQ), wb, t1, _CMP_GT_OQ),
                            y2 = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(other, wt, b2, _CMP_LT_OQ), wb, t2, _CMP_GT_OQ);
-            const __mmask8 m[5] = {__mmask8(x0 & y0), __mmask8(x1 & y1), __mmask8(x2 & y1), __mmask8(x1 & y2), __mmask8(x2 & y2)};
-            for (int a = 0; a < 5; ++a) {
-                counts[a] = _mm512_mask_add_epi64(counts[a], m[a], counts[a], one);
-                ids[a] = _mm512_mask_xor_epi64(ids[a], m[a], ids[a], wid);
-            }
+            // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
+            const __mmask8 m0 = x0 & y0, m1 = x1 & y1, m2 = x2 & y1, m3 = x1 & y2, m4 = x2 & y2;
+            c0 = _mm512_mask_add_epi64(c0, m0, c0, one);
+            c1 = _mm512_mask_add_epi64(c1, m1, c1, one);
+            c2 = _mm512_mask_add_epi64(c2, m2, c2, one);
+            c3 = _mm512_mask_add_epi64(c3, m3, c3, one);
+            c4 = _mm512_mask_add_epi64(c4, m4, c4, one);
+            d0 = _mm512_mask_xor_epi64(d0, m0, d0, wid);
+            d1 = _mm512_mask_xor_epi64(d1, m1, d1, wid);
+            d2 = _mm512_mask_xor_epi64(d2, m2, d2, wid);
+            d3 = _mm512_mask_xor_epi64(d3, m3, d3, wid);
+            d4 = _mm512_mask_xor_epi64(d4, m4, d4, wid);
         }
-        for (int a = 0; a < 5; ++a) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + size_t(a) * Stride + p), _mm512_maskz_cvtepi64_epi32(0xFF, counts[a]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + size_t(5 + a) * Stride + p), _mm512_maskz_cvtepi64_epi32(0xFF, ids[a]));
-        }
+        const __m512i taken[10] = {c0, c1, c2, c3, c4, d0, d1, d2, d3, d4};
+        for (size_t a = 0; a < 10; ++a)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + a * Stride + p), _mm512_maskz_cvtepi64_epi32(0xFF, taken[a]));
     }
 }
 #endif
@@ -718,7 +735,7 @@ template <class G, class W>
 #undef VL_MEET_SIDES
 
 // Without lanes: each withdrawal against each point.
-template <class G, class W> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride)
+template <class G, class W> void WithdrawalsMeet1(const W &Lanes, size_t From, size_t Count, const G *Geom, const TRealRect *Unions, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride, std::uint32_t *Room)
 {
     for (size_t p = 0; p < Points; ++p) {
         for (size_t a = 0; a < 10; ++a)
@@ -902,7 +919,6 @@ void TLabelsPlacer::Prepare()
 {
     if (fPrepared)
         return;
-    TStatT tt{.a = sPrepNs}; // STATTMP
     fPrepared = true;
     const size_t n = fPoints.size() * 5;
     fLive.assign(n, {});
@@ -1745,7 +1761,6 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
 
 void TLabelsPlacer::ResolveConflicts()
 {
-    TStatT tt{.a = sResolveNs}; // STATTMP
     BeginResolve();
     while (ResolveStep())
         RenderCheckpoint();
@@ -1783,6 +1798,27 @@ void TLabelsPlacer::BeginResolve()
     for (size_t q = 0; q < fBySlot.size(); ++q)
         if (near(q))
             AddSuspect(q);
+    // Each cell's points by rows, then from the left: eight in a row lie close together.
+    {
+        const TGrid &g = *fGrid;
+        const size_t cells = size_t(g.nx * g.ny);
+        std::vector<std::tuple<size_t, int, double, std::uint32_t>> keyed;
+        keyed.reserve(fBySlot.size());
+        for (size_t q = 0; q < fBySlot.size(); ++q)
+            if (const size_t c = g.homes[q]; c < cells) {
+                const double top = g.y0 + double(c / size_t(g.nx)) * g.ch;
+                keyed.emplace_back(c, int(std::clamp(std::floor((g.rects[q].Top - top) / g.ch * 8), 0.0, 7.0)), g.rects[q].Left, std::uint32_t(q));
+            }
+        std::sort(keyed.begin(), keyed.end());
+        fCellOrderAt.assign(cells + 1, 0);
+        fCellOrder.resize(keyed.size());
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            ++fCellOrderAt[std::get<0>(keyed[k]) + 1];
+            fCellOrder[k] = std::get<3>(keyed[k]);
+        }
+        for (size_t c = 0; c < cells; ++c)
+            fCellOrderAt[c + 1] += fCellOrderAt[c];
+    }
     // Bands of about equal numbers of points, each with the grid cells holding its points.
     const size_t n = fBySlot.size();
     size_t threads = fThreads ? fThreads : size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
@@ -1937,7 +1973,6 @@ void TLabelsPlacer::Flush()
 {
     if (fWaiting.empty())
         return;
-    TStatT tt{.a = sFlushNs}; // STATTMP
     // The withdrawals by the cells whose points they may overlap, each cell's run padded to
     // whole lanes.
     IndexWaiting();
@@ -1972,14 +2007,11 @@ void TLabelsPlacer::Flush()
             ++i;
         }
     }
-    ++sFlushes; // STATTMP
-    { TStatT tm{.a = sMapNs}; // STATTMP
     if (fBands.size() > 1 && fPool)
         QtConcurrent::blockingMap(&fPool->pool, fBands, [this](TBand &B) { FlushBand(B); });
     else
         for (TBand &b : fBands)
             FlushBand(b);
-    } // STATTMP
     for (TBand &b : fBands) {
         for (std::uint32_t q : b.suspects)
             AddSuspect(q);
@@ -1994,7 +2026,6 @@ void TLabelsPlacer::Flush()
 // move once.
 void TLabelsPlacer::FlushBand(TBand &B)
 {
-    TStatT tb{.a = sBandNs}; // STATTMP
     const TGrid &g = *fGrid;
     const TLanes &w = *fLanes;
     const std::uint32_t lo = B.lo, span = B.hi - B.lo;
@@ -2026,16 +2057,24 @@ void TLabelsPlacer::FlushBand(TBand &B)
         if (!w.count[c])
             continue;
         B.points.clear();
-        for (std::uint32_t k = g.start[c]; k < g.live[c]; ++k)
-            if (const std::uint32_t j = g.ij[k]; j - lo < span)
+        for (std::uint32_t k = fCellOrderAt[c]; k < fCellOrderAt[c + 1]; ++k)
+            if (const std::uint32_t j = fCellOrder[k]; j - lo < span && !g.gone[j]) {
                 B.points.push_back(j);
+                // The cell's points come by rows, not by slot: their data is fetched ahead.
+                __builtin_prefetch(&fGeom[j]);
+                __builtin_prefetch(&fGeom[j].h);
+                __builtin_prefetch(&fLive[size_t(j) * 5]);
+                __builtin_prefetch(&fLive[size_t(j) * 5 + 4]);
+                __builtin_prefetch(&g.rects[j]);
+            }
         const size_t n = B.points.size(), stride = (n + 7) / 8 * 8;
         if (!n)
             continue;
         const std::uint32_t first = B.points[0];
         B.points.resize(stride, first);
         B.taken.resize(10 * stride);
-        lanes(w, w.at[c], w.count[c], fGeom.data(), B.points.data(), n, B.taken.data(), stride);
+        B.room.resize(w.count[c]);
+        lanes(w, w.at[c], w.count[c], fGeom.data(), g.rects.data(), B.points.data(), n, B.taken.data(), stride, B.room.data());
         for (size_t p = 0; p < n; ++p) {
             const std::uint32_t j = B.points[p];
             bool crossed = false;

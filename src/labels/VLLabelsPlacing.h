@@ -278,6 +278,9 @@ private:
     void Flush();
     struct TBand;
     std::vector<TBand> fBands;
+    // The points of each grid cell in rows an eighth of the cell high, each row from the left:
+    // those of cell c are fCellOrder[fCellOrderAt[c] .. fCellOrderAt[c + 1]).
+    std::vector<std::uint32_t> fCellOrder, fCellOrderAt;
     void FlushBand(TBand &B);
     struct TPool;
     std::unique_ptr<TPool> fPool;
