@@ -631,42 +631,76 @@ template <class G, class W> void WithdrawalsMeet2(const W &Lanes, size_t From, s
 }
 #endif
 
+// Writes to Room the withdrawals From.. (Count of them) that overlap the bounds of the union
+// rectangles of the points Js[0 .. Group); gives how many.
+template <class W> inline size_t WithdrawalsNearPoints(const W &Lanes, size_t From, size_t Count, const TRealRect *Unions, const std::uint32_t *Js, size_t Group, std::uint32_t *Room)
+{
+    TRealRect u = Unions[Js[0]];
+    for (size_t q = 1; q < Group; ++q) {
+        const TRealRect &v = Unions[Js[q]];
+        u.Left = std::min(u.Left, v.Left);
+        u.Right = std::max(u.Right, v.Right);
+        u.Top = std::min(u.Top, v.Top);
+        u.Bottom = std::max(u.Bottom, v.Bottom);
+    }
+    size_t near = 0;
+    for (size_t k = From; k < From + Count; ++k) {
+        Room[near] = std::uint32_t(k);
+        near += unsigned(Lanes.l[k] < u.Right) & unsigned(Lanes.r[k] > u.Left) & unsigned(Lanes.t[k] < u.Bottom) & unsigned(Lanes.b[k] > u.Top);
+    }
+    return near;
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+// Four points at a time against each withdrawal that overlaps the bounds of their union
+// rectangles, in turn (Js readable to a whole four).
 template <class G, class W>
 [[gnu::target("avx2")]] void WithdrawalsMeet4(const W &Lanes, size_t From, size_t Count, const G *Geom, const TRealRect *Unions, const std::uint32_t *Js, size_t Points, std::uint32_t *Out, size_t Stride, std::uint32_t *Room)
 {
-    for (size_t p = 0; p < Points; ++p) {
-        const std::uint32_t j = Js[p];
-        const G &g = Geom[j];
-        VL_MEET_SIDES(_mm256_set1_pd);
-        __m256i counts[5], ids[5];
-        for (int a = 0; a < 5; ++a)
-            counts[a] = ids[a] = _mm256_setzero_si256();
-        for (size_t k = From; k < From + Count; k += 4) {
-            const __m256d wl = _mm256_loadu_pd(&Lanes.l[k]), wt = _mm256_loadu_pd(&Lanes.t[k]), wr = _mm256_loadu_pd(&Lanes.r[k]),
-                          wb = _mm256_loadu_pd(&Lanes.b[k]), ws = _mm256_loadu_pd(&Lanes.slot[k]);
-            const __m256i wid = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Lanes.id[k]));
-            const __m256d other = _mm256_cmp_pd(ws, self, _CMP_NEQ_UQ);
+    static_assert(sizeof(G) == 8 * sizeof(double) && offsetof(G, t) == 3 * sizeof(double) && offsetof(G, w) == 6 * sizeof(double) && offsetof(G, h) == 7 * sizeof(double));
+    const double *base = Geom[0].l;
+    const __m256d zero = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (size_t p = 0; p < Points; p += 4) {
+        const __m128i js = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Js + p)), at = _mm_slli_epi32(js, 3);
+#define VL_MEET_GATHER(k) _mm256_mask_i32gather_pd(zero, base + (k), at, all, 8)
+        const __m256d w = VL_MEET_GATHER(6), h = VL_MEET_GATHER(7);
+        const __m256d l0 = VL_MEET_GATHER(0), l1 = VL_MEET_GATHER(1), l2 = VL_MEET_GATHER(2);
+        const __m256d t0 = VL_MEET_GATHER(3), t1 = VL_MEET_GATHER(4), t2 = VL_MEET_GATHER(5);
+#undef VL_MEET_GATHER
+        const __m256d r0 = _mm256_add_pd(l0, w), r1 = _mm256_add_pd(l1, w), r2 = _mm256_add_pd(l2, w);
+        const __m256d b0 = _mm256_add_pd(t0, h), b1 = _mm256_add_pd(t1, h), b2 = _mm256_add_pd(t2, h);
+        const __m256d self = _mm256_cvtepi32_pd(js);
+        const size_t near = WithdrawalsNearPoints(Lanes, From, Count, Unions, Js + p, 4, Room);
+        __m256i c0 = _mm256_setzero_si256(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, d0 = c0, d1 = c0, d2 = c0, d3 = c0, d4 = c0;
+        for (size_t e = 0; e < near; ++e) {
+            const size_t k = Room[e];
+            const __m256d wl = _mm256_set1_pd(Lanes.l[k]), wt = _mm256_set1_pd(Lanes.t[k]), wr = _mm256_set1_pd(Lanes.r[k]), wb = _mm256_set1_pd(Lanes.b[k]);
+            const __m256i wid = _mm256_set1_epi64x(std::int64_t(Lanes.id[k]));
+            const __m256d other = _mm256_cmp_pd(self, _mm256_set1_pd(Lanes.slot[k]), _CMP_NEQ_UQ);
 #define VL_MEET_BOTH(a, b, c, d) _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), _mm256_cmp_pd(c, d, _CMP_GT_OQ))
             const __m256d x0 = VL_MEET_BOTH(wl, r0, wr, l0), x1 = VL_MEET_BOTH(wl, r1, wr, l1), x2 = VL_MEET_BOTH(wl, r2, wr, l2);
             const __m256d y0 = _mm256_and_pd(VL_MEET_BOTH(wt, b0, wb, t0), other), y1 = _mm256_and_pd(VL_MEET_BOTH(wt, b1, wb, t1), other),
                           y2 = _mm256_and_pd(VL_MEET_BOTH(wt, b2, wb, t2), other);
 #undef VL_MEET_BOTH
-            const __m256d m[5] = {_mm256_and_pd(x0, y0), _mm256_and_pd(x1, y1), _mm256_and_pd(x2, y1), _mm256_and_pd(x1, y2), _mm256_and_pd(x2, y2)};
-            for (int a = 0; a < 5; ++a) {
-                const __m256i mi = _mm256_castpd_si256(m[a]);
-                counts[a] = _mm256_sub_epi64(counts[a], mi);
-                ids[a] = _mm256_xor_si256(ids[a], _mm256_and_si256(mi, wid));
-            }
+            // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
+            const __m256i m0 = _mm256_castpd_si256(_mm256_and_pd(x0, y0)), m1 = _mm256_castpd_si256(_mm256_and_pd(x1, y1)),
+                          m2 = _mm256_castpd_si256(_mm256_and_pd(x2, y1)), m3 = _mm256_castpd_si256(_mm256_and_pd(x1, y2)),
+                          m4 = _mm256_castpd_si256(_mm256_and_pd(x2, y2));
+            c0 = _mm256_sub_epi64(c0, m0);
+            c1 = _mm256_sub_epi64(c1, m1);
+            c2 = _mm256_sub_epi64(c2, m2);
+            c3 = _mm256_sub_epi64(c3, m3);
+            c4 = _mm256_sub_epi64(c4, m4);
+            d0 = _mm256_xor_si256(d0, _mm256_and_si256(m0, wid));
+            d1 = _mm256_xor_si256(d1, _mm256_and_si256(m1, wid));
+            d2 = _mm256_xor_si256(d2, _mm256_and_si256(m2, wid));
+            d3 = _mm256_xor_si256(d3, _mm256_and_si256(m3, wid));
+            d4 = _mm256_xor_si256(d4, _mm256_and_si256(m4, wid));
         }
-        for (int a = 0; a < 5; ++a) {
-            __m128i c = _mm_add_epi64(_mm256_castsi256_si128(counts[a]), _mm256_extracti128_si256(counts[a], 1));
-            __m128i x = _mm_xor_si128(_mm256_castsi256_si128(ids[a]), _mm256_extracti128_si256(ids[a], 1));
-            c = _mm_add_epi64(c, _mm_srli_si128(c, 8));
-            x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
-            Out[size_t(a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(c));
-            Out[size_t(5 + a) * Stride + p] = std::uint32_t(_mm_cvtsi128_si32(x));
-        }
+        const __m256i taken[10] = {c0, c1, c2, c3, c4, d0, d1, d2, d3, d4};
+        for (size_t a = 0; a < 10; ++a)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + a * Stride + p), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(taken[a], low)));
     }
 }
 
@@ -687,19 +721,7 @@ template <class G, class W>
         const __m512d r0 = _mm512_add_pd(l0, w), r1 = _mm512_add_pd(l1, w), r2 = _mm512_add_pd(l2, w);
         const __m512d b0 = _mm512_add_pd(t0, h), b1 = _mm512_add_pd(t1, h), b2 = _mm512_add_pd(t2, h);
         const __m512d self = _mm512_maskz_cvtepu32_pd(0xFF, js);
-        TRealRect u = Unions[Js[p]];
-        for (size_t q = p + 1; q < p + 8; ++q) {
-            const TRealRect &v = Unions[Js[q]];
-            u.Left = std::min(u.Left, v.Left);
-            u.Right = std::max(u.Right, v.Right);
-            u.Top = std::min(u.Top, v.Top);
-            u.Bottom = std::max(u.Bottom, v.Bottom);
-        }
-        size_t near = 0;
-        for (size_t k = From; k < From + Count; ++k) {
-            Room[near] = std::uint32_t(k);
-            near += unsigned(Lanes.l[k] < u.Right) & unsigned(Lanes.r[k] > u.Left) & unsigned(Lanes.t[k] < u.Bottom) & unsigned(Lanes.b[k] > u.Top);
-        }
+        const size_t near = WithdrawalsNearPoints(Lanes, From, Count, Unions, Js + p, 8, Room);
         __m512i c0 = _mm512_setzero_si512(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, d0 = c0, d1 = c0, d2 = c0, d3 = c0, d4 = c0;
         for (size_t e = 0; e < near; ++e) {
             const size_t k = Room[e];
