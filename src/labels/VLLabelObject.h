@@ -186,6 +186,8 @@ public:
     // The screen frame at (pX, pY) offset.
     void GetRect(int pX, int pY, TRect &R, double dScale, double FontSc) const;
     void GetViewSize(const TSchemViewParams &ViewParams, double &Width, double &Height) const;
+    // The same at the scale factor K (ScaleFactor of the view: one for every entry of a set).
+    void GetViewSize(double K, double &Width, double &Height) const;
     bool IsInView(const TSchemViewParams &ViewParams, double FontSc) const;
     // The scale factor of the label in a view.
     double ScaleFactor(const TSchemViewParams &ViewParams) const;
@@ -307,8 +309,9 @@ public:
     void UpdateElemsGraphic();
     void Clear() { LabelsSets.clear(); }
     TCommonLabelSetArr GetLabelsByTip(int ObjType) const;
-    // The entries of the active sets of the active network that are drawn in this view.
-    void GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result) const;
+    // The entries of the active sets of the active network that are drawn in this view, set by
+    // set in order; a large set is tested in Parts parts beside each other (0: by the free cores).
+    void GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result, int Parts = 0) const;
     void DeleteElemLabel(int Id, int ObjType);
     void UpdatePositions(const TSchemViewParams &ViewParams, bool OnlyOpers);
     // The same placement to run in parts (TLabelsPlacer::ProcessPart), for a caller that shows

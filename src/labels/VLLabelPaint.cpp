@@ -63,9 +63,13 @@ double TCommonLabelElemParams::ScaleFactor(const TSchemViewParams &ViewParams) c
 
 void TCommonLabelElemParams::GetViewSize(const TSchemViewParams &ViewParams, double &Width, double &Height) const
 {
-    const double k = ScaleFactor(ViewParams);
-    Width = (Rect.Right - Rect.Left) * k;
-    Height = (Rect.Bottom - Rect.Top) * k;
+    GetViewSize(ScaleFactor(ViewParams), Width, Height);
+}
+
+void TCommonLabelElemParams::GetViewSize(double K, double &Width, double &Height) const
+{
+    Width = (Rect.Right - Rect.Left) * K;
+    Height = (Rect.Bottom - Rect.Top) * K;
 }
 
 bool TCommonLabelElemParams::IsInView(const TSchemViewParams &ViewParams, double FontSc) const

@@ -134,32 +134,47 @@ int TCommonLabelsManadger::ActiveNetworkId() const
     return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : -1;
 }
 
-void TCommonLabelsManadger::GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result) const
+void TCommonLabelsManadger::GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result, int Parts) const
 {
     Result.clear();
     const int net = ActiveNetworkId();
+    // Parts of a large set are tested beside each other (the elements are read as the painting
+    // threads read them), each part's entries kept apart, then joined in order.
+    constexpr size_t kLeastInBands = 16384;
+    std::vector<TCommonLabelElemParamsArr> shown;
     for (const auto &s : LabelsSets) {
         if (!s->IsActive() || s->IdNetwork != net)
             continue;
-        // Entries and their elements lie apart in memory: an entry, then the first three cache
-        // lines of its element (the flags and the frame the tests read), are asked for ahead.
         const auto &elems = s->Elems;
         const size_t n = elems.size();
-        for (size_t k = 0; k < n; ++k) {
-            if (k + 16 < n)
-                __builtin_prefetch(elems[k + 16].get());
-            if (k + 8 < n)
-                if (const auto *ahead = reinterpret_cast<const char *>(elems[k + 8]->Elem))
-                    for (int line = 0; line < 3; ++line)
-                        __builtin_prefetch(ahead + 64 * line);
-            const auto &e = elems[k];
-            TSchemObject *el = e->Elem;
-            if (!el || !el->CanPaint() || !el->IsVisible(&ViewParams) || el->InEdit() || !el->NeedRepaint(ViewParams))
-                continue;
-            if (Result.size() == Result.capacity())
-                Result.reserve(Result.size() + 5000);
-            Result.push_back(e.get());
-        }
+        const int parts = Parts > 0 ? Parts : n >= kLeastInBands ? std::clamp(FreeCores() - 1, 1, BandThreads()) : 1;
+        shown.resize(size_t(parts));
+        RunInBands(parts, [&](int Part) {
+            TCommonLabelElemParamsArr &out = Part ? shown[size_t(Part)] : Result;
+            if (Part)
+                out.clear();
+            // Entries and their elements lie apart in memory: an entry, then the first three
+            // cache lines of its element (the flags and the frame the tests read), are asked for
+            // ahead.
+            const size_t from = n * size_t(Part) / size_t(parts), to = n * size_t(Part + 1) / size_t(parts);
+            for (size_t k = from; k < to; ++k) {
+                if (k + 16 < to)
+                    __builtin_prefetch(elems[k + 16].get());
+                if (k + 8 < to)
+                    if (const auto *ahead = reinterpret_cast<const char *>(elems[k + 8]->Elem))
+                        for (int line = 0; line < 3; ++line)
+                            __builtin_prefetch(ahead + 64 * line);
+                const auto &e = elems[k];
+                TSchemObject *el = e->Elem;
+                if (!el || !el->CanPaint() || !el->IsVisible(&ViewParams) || el->InEdit() || !el->NeedRepaint(ViewParams))
+                    continue;
+                if (out.size() == out.capacity())
+                    out.reserve(out.size() + 5000);
+                out.push_back(e.get());
+            }
+        });
+        for (size_t p = 1; p < size_t(parts); ++p)
+            Result.insert(Result.end(), shown[p].begin(), shown[p].end());
     }
     Result.shrink_to_fit();
 }

@@ -936,6 +936,29 @@ void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
     fPrepared = false;
 }
 
+void TLabelsPlacer::AddLabels(std::vector<std::unique_ptr<TLabelPoint>> &Points)
+{
+    const size_t n = Points.size();
+    // A point's build reads only its own element. Bands as CountByPairs takes them.
+    const int parts = fThreads ? int(std::min<size_t>(fThreads, 4)) : n >= kLeastBatched ? std::clamp(FreeCores() - 1, 1, BandThreads()) : 1;
+    RunInBands(parts, [&](int Part) {
+        for (size_t k = n * size_t(Part) / size_t(parts), to = n * size_t(Part + 1) / size_t(parts); k < to; ++k) {
+            if ((k & 255) == 0)
+                RenderCheckpoint();
+            Points[k]->Build();
+        }
+    });
+    fPoints.reserve(fPoints.size() + n);
+    labels.reserve(labels.size() + n);
+    for (std::unique_ptr<TLabelPoint> &p : Points) {
+        p->index = int(fPoints.size());
+        labels.push_back(p.get());
+        fPoints.push_back(std::move(p));
+    }
+    Points.clear();
+    fPrepared = false;
+}
+
 // Counts every overlapping pair of candidates of different unplaced points once.
 void TLabelsPlacer::Prepare()
 {
@@ -2156,12 +2179,23 @@ void TObjLabelsPlacer::CollectLabels()
         return;
     TCommonLabelElemParamsArr entries;
     fManager->GetViewLabels(ViewParams, entries);
+    std::vector<std::unique_ptr<TLabelPoint>> points;
+    points.reserve(entries.size());
+    // The scale factor is the set's.
+    const TCommonLabelSet *set = nullptr;
+    double k = 1;
     for (TCommonLabelElemParams *e : entries) {
-        RenderCheckpoint();
+        if ((points.size() & 255) == 0)
+            RenderCheckpoint();
+        if (e->Owner != set) {
+            set = e->Owner;
+            k = e->ScaleFactor(ViewParams);
+        }
         double w = 0, h = 0;
-        e->GetViewSize(ViewParams, w, h);
-        AddLabel(std::make_unique<TLabelObjLabelPoint>(this, e, w, h));
+        e->GetViewSize(k, w, h);
+        points.push_back(std::make_unique<TLabelObjLabelPoint>(this, e, w, h));
     }
+    AddLabels(points);
 }
 
 TRealPoint TLabelObjLabelPoint::GetAnchor() const

@@ -117,6 +117,9 @@ public:
     bool ProcessPart(size_t Steps);
     // Appends a point (built here) to the working list.
     void AddLabel(std::unique_ptr<TLabelPoint> Point);
+    // Appends the points, in order, as AddLabel; a crowd is built over bands (on the threads
+    // SetBatch gives, if set).
+    void AddLabels(std::vector<std::unique_ptr<TLabelPoint>> &Points);
     // Every point made so far, placed or not, in the order they were added.
     const std::vector<std::unique_ptr<TLabelPoint>> &Points() const { return fPoints; }
     // Overlapping candidate pairs of different points at the start of placement.

@@ -510,18 +510,36 @@ TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
 
 namespace {
 
-// Places the items as it collects them, so that Process and ProcessPart start from them.
+// Places the items as it collects them, so that Process and ProcessPart start from them: one by
+// one, or all at once (AddLabels) built over Threads bands (0: as the placer chooses).
 class TItemsPlacer : public TLabelsPlacer
 {
 public:
-    TItemsPlacer(const TItems &Items, int *Clock) : TLabelsPlacer(View(), ltCaptions), fItems(Items), fClock(Clock) {}
+    TItemsPlacer(const TItems &Items, int *Clock, bool AtOnce = false, size_t Threads = 0)
+        : TLabelsPlacer(View(), ltCaptions), fItems(Items), fClock(Clock), fAtOnce(AtOnce)
+    {
+        if (Threads)
+            SetBatch(0, Threads);
+    }
 
 protected:
-    void CollectLabels() override { AddItems(*this, fItems, fClock); }
+    void CollectLabels() override
+    {
+        if (!fAtOnce) {
+            AddItems(*this, fItems, fClock);
+            return;
+        }
+        std::vector<std::unique_ptr<TLabelPoint>> points;
+        for (const auto &it : fItems)
+            points.push_back(std::make_unique<TTestPoint>(this, TRealPoint{it[0], it[1]}, it[2], it[3], fClock));
+        AddLabels(points);
+        EXPECT_TRUE(points.empty());
+    }
 
 private:
     TItems fItems;
     int *fClock;
+    bool fAtOnce;
 };
 
 // Where and when each point was placed, as "order left top" texts.
@@ -572,6 +590,50 @@ TEST(LabelsPlacing, PlacementInPartsEqualsTheWholePlacement)
             EXPECT_GT(calls, 100u);
             EXPECT_GE(placedAfterFirst, 40) << "the rules place the labels apart before the greedy pass";
             EXPECT_LT(placedAfterFirst, int(items.size()));
+        }
+    }
+}
+
+namespace {
+
+// Each point's index and the rectangles of its candidates and of their union, as texts.
+std::vector<std::string> Candidates(const TLabelsPlacer &placer)
+{
+    std::vector<std::string> out;
+    for (const auto &p : placer.Points()) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%d: %a %a %a %a", p->index, p->rect.Left, p->rect.Top, p->rect.Right, p->rect.Bottom);
+        out.push_back(text);
+        for (const TLabelCandidat *c : p->candidats) {
+            std::snprintf(text, sizeof text, "%d %a %a %a %a", c->number, c->rect.Left, c->rect.Top, c->rect.Right, c->rect.Bottom);
+            out.push_back(text);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LabelsPlacing, PointsAddedAtOnceOverBandsEqualThoseAddedOneByOne)
+{
+    // A crowd larger than the least one built over bands, and more bands than there are points.
+    QRandomGenerator rnd(23);
+    TItems items;
+    for (int i = 0; i < 3000; ++i)
+        items.push_back({rnd.bounded(800.0), rnd.bounded(800.0), 10 + rnd.bounded(40.0), 6 + rnd.bounded(10.0)});
+    const TItems few(items.begin(), items.begin() + 3);
+    for (const TItems *set : {static_cast<const TItems *>(&items), &few}) {
+        SCOPED_TRACE(set->size());
+        int wholeClock = 0;
+        TItemsPlacer one(*set, &wholeClock);
+        one.Process();
+        for (size_t threads : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4)}) {
+            SCOPED_TRACE(threads);
+            int clock = 0;
+            TItemsPlacer once(*set, &clock, true, threads);
+            once.Process();
+            EXPECT_EQ(Candidates(once), Candidates(one));
+            EXPECT_EQ(Placements(once), Placements(one));
         }
     }
 }
@@ -700,6 +762,36 @@ TEST_F(LabelsPlacingNetworks, TheGeneratedNetworksLabelsArePlacedLikeThePlainPla
         EXPECT_GT(ExpectPlainPlacementOfTheView(View(zoom, 1920, 1080), reached), 100u);
         if (zoom == 1.0)
             EXPECT_GT(reached, 0u) << "the whole network reaches the greedy pass";
+    }
+}
+
+TEST_F(LabelsPlacingNetworks, TheViewsEntriesFoundInPartsComeInTheOrderOfOneScan)
+{
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 2000); });
+    Man().LoadSchem(0);
+    MakeGeneratedLabelSets(man, srv);
+    ASSERT_GE(man.LabelsSets.size(), 2u);
+    for (const auto &s : man.LabelsSets)
+        s->SetIsActive(true);
+    // The whole network and a closer view (entries out of view dropped); parts that do not divide
+    // the sets evenly, and more parts than a small set has entries.
+    for (double zoom : {1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        const TSchemViewParams v = View(zoom, 1920, 1080);
+        TCommonLabelElemParamsArr one;
+        man.GetViewLabels(v, one, 1);
+        ASSERT_GT(one.size(), 100u);
+        size_t entries = 0;
+        for (const auto &s : man.LabelsSets)
+            entries += s->Elems.size();
+        if (zoom > 1)
+            EXPECT_LT(one.size(), entries);
+        for (int parts : {0, 2, 3, 7, 16}) {
+            SCOPED_TRACE(parts);
+            TCommonLabelElemParamsArr inParts{one.front()};
+            man.GetViewLabels(v, inParts, parts);
+            EXPECT_EQ(inParts, one);
+        }
     }
 }
 
