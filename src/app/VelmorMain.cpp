@@ -42,6 +42,7 @@
 #include "platform/FirstFrame.h"
 #include "platform/CommonStyleIcons.h"
 #include "platform/core/StartupTrace.h"
+#include "platform/core/LargeHeapPages.h"
 #include "layers/ReliefBackground.h"
 #include "calc/CalcRequests.h"
 #include "heatlosses/TeploRaschet.h"
@@ -98,6 +99,7 @@ void InstallClientUnits()
 
 int VelmorMain(int argc, char **argv)
 {
+    UseLargeHeapPages();
     StartupMark("main");
     // The element metadata document is read while the application is made, the window is built
     // and the user logs in.
