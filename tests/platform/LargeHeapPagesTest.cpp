@@ -1,6 +1,6 @@
 // The main heap on large pages: it keeps its reserve on top, grows for blocks up to the bound and
-// maps larger ones on their own, asks for large pages where the kernel gives them on
-// request, and a second call grows nothing.
+// maps larger ones on their own, its free room begins on a large page boundary and asks for large
+// pages where the kernel gives them on request, and a second call grows nothing.
 #include "platform/core/LargeHeapPages.h"
 #include <cstdint>
 #include <cstdlib>
@@ -59,15 +59,18 @@ protected:
 
 } // namespace
 
+// the reserve less the room below its first large page boundary
+constexpr std::size_t KeptOnTop = std::size_t(LargeHeapReserve) - (std::size_t(2) << 20);
+
 TEST_F(LargeHeapPages, TheHeapKeepsItsReserveOnTopAndASecondCallGrowsNothing)
 {
-    EXPECT_GE(mallinfo2().keepcost, std::size_t(LargeHeapReserve));
+    EXPECT_GE(mallinfo2().keepcost, KeptOnTop);
     // freed blocks go back to the top, which keeps the reserve rather than shrinking to it
     void *block = std::malloc(std::size_t(8) << 20);
     ASSERT_NE(block, nullptr);
     std::memset(block, 1, std::size_t(8) << 20);
     std::free(block);
-    EXPECT_GE(mallinfo2().keepcost, std::size_t(LargeHeapReserve));
+    EXPECT_GE(mallinfo2().keepcost, KeptOnTop);
     const std::uintptr_t before = Break();
     UseLargeHeapPages();
     EXPECT_EQ(Break(), before);
@@ -99,13 +102,18 @@ TEST_F(LargeHeapPages, BlocksUpToTheBoundGrowTheHeapLargerOnesAreMapped)
     }
 }
 
-TEST_F(LargeHeapPages, TheTopOfTheHeapAsksForLargePagesWhereTheKernelGivesThemOnRequest)
+TEST_F(LargeHeapPages, TheRoomOnLargePagesBeginsOnABoundaryAndAsksForThemWhereTheKernelGivesThemOnRequest)
 {
+    const std::uintptr_t from = UseLargeHeapPages();
+    ASSERT_NE(from, 0u);
+    EXPECT_EQ(from % (std::uintptr_t(2) << 20), 0u);
+    EXPECT_LT(from, Break());
+    // the room below the boundary stays taken: the free room on top lies above it
+    EXPECT_GE(Break() - mallinfo2().keepcost, from);
     const std::string mode = FileText("/sys/kernel/mm/transparent_hugepage/enabled");
     if (mode.find("[madvise]") == std::string::npos && mode.find("[always]") == std::string::npos)
         GTEST_SKIP() << "no transparent huge pages on request here";
-    const std::uintptr_t top = Break() - 1;
-    const std::string flags = MappingFlags(top);
+    const std::string flags = MappingFlags(from);
     ASSERT_FALSE(flags.empty());
     EXPECT_NE((' ' + flags + ' ').find(" hg "), std::string::npos) << flags;
 }
