@@ -108,8 +108,9 @@ TEST_F(LargeHeapPages, TheRoomOnLargePagesBeginsOnABoundaryAndAsksForThemWhereTh
     ASSERT_NE(from, 0u);
     EXPECT_EQ(from % (std::uintptr_t(2) << 20), 0u);
     EXPECT_LT(from, Break());
-    // the room below the boundary stays taken: the free room on top lies above it
-    EXPECT_GE(Break() - mallinfo2().keepcost, from);
+    // the room below the boundary stays taken: the free room on top lies above it, but for its
+    // header just below
+    EXPECT_GE(Break() - mallinfo2().keepcost + 2 * sizeof(std::size_t), from);
     const std::string mode = FileText("/sys/kernel/mm/transparent_hugepage/enabled");
     if (mode.find("[madvise]") == std::string::npos && mode.find("[always]") == std::string::npos)
         GTEST_SKIP() << "no transparent huge pages on request here";

@@ -20,27 +20,20 @@ std::uintptr_t Grow()
     // The values glibc's sliding thresholds reach after the first large buffers anyway.
     if (!mallopt(M_TOP_PAD, LargeHeapReserve) || !mallopt(M_MMAP_THRESHOLD, LargeHeapBlocksUpTo))
         return 0;
-    // A block beyond the free room on top makes the heap grow, by the reserve besides (unless a
-    // free block elsewhere serves it: then one more).
-    void *blocks[4] = {};
-    for (void *&b : blocks) {
-        if (mallinfo2().keepcost >= std::size_t(LargeHeapReserve))
-            break;
-        b = std::malloc(mallinfo2().keepcost + (std::size_t(1) << 20));
-    }
-    for (void *b : blocks)
-        std::free(b);
-    // The room on top, up to its first large page boundary, can have no large page: a block
-    // that is never freed takes it (its pages untouched but the first), so that the allocations
-    // that follow begin on the boundary.
+    // One block held for good takes the free room on top and what lies beyond it up to the
+    // first large page boundary past the heap's end: the heap grows for it, by the reserve
+    // besides, and the reserve's header lands just below the boundary, so that no page above it
+    // is written before it asks for large pages (a page written before would keep its large
+    // page from being given).
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     const std::uintptr_t top = end - mallinfo2().keepcost;
-    const std::uintptr_t from = (top + kLargePage - 1) / kLargePage * kLargePage;
-    if (from >= end)
+    constexpr std::uintptr_t kHeader = 2 * sizeof(std::size_t);
+    const std::uintptr_t from = (end + kHeader + kLargePage) / kLargePage * kLargePage;
+    HeldBelow = std::malloc(std::size_t(from - kHeader - top) - sizeof(std::size_t));
+    const std::uintptr_t grown = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (grown <= from)
         return 0;
-    if (from > top)
-        HeldBelow = std::malloc(std::size_t(from - top) - sizeof(std::size_t));
-    ::madvise(reinterpret_cast<void *>(from), std::size_t(end - from), MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void *>(from), std::size_t(grown - from), MADV_HUGEPAGE);
     return from;
 }
 #endif
