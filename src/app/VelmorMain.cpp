@@ -1,6 +1,7 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "app/ProgramIcon.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/electric/ElectricCardsInstall.h"
@@ -129,6 +130,8 @@ int VelmorMain(int argc, char **argv)
     PreloadProj();
     // as do the common style's pictures of the first windows' buttons
     ReadCommonStyleIconsAhead();
+    // the program's icon is drawn meanwhile too: the main window takes it first
+    DrawProgramIconAhead();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
