@@ -1,18 +1,44 @@
 #include "app/ProgramIcon.h"
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QThreadPool>
+#include <array>
+#include <future>
+#include <memory>
 
 namespace {
 
-// A heating main with two branches and a chamber on a blue tile, drawn for one size.
-QPixmap Draw(int size)
+constexpr std::array<int, 6> kSizes = {16, 24, 32, 48, 64, 128};
+using TPictures = std::array<QImage, kSizes.size()>;
+
+// Each size on a picture of the format a transparent pixmap takes: it becomes a pixmap unconverted.
+TPictures DrawAll()
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    TPictures all;
+    for (size_t i = 0; i < kSizes.size(); ++i) {
+        all[i] = QImage(kSizes[i], kSizes[i], QImage::Format_ARGB32_Premultiplied);
+        all[i].fill(Qt::transparent);
+        PaintProgramIcon(all[i], kSizes[i]);
+    }
+    return all;
+}
+
+std::shared_future<TPictures> &Ahead()
+{
+    static std::shared_future<TPictures> ahead;
+    return ahead;
+}
+
+} // namespace
+
+// A heating main with two branches and a chamber on a blue tile.
+void PaintProgramIcon(QPaintDevice &Device, int Size)
+{
+    QPainter p(&Device);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
+    p.scale(Size / 32.0, Size / 32.0);
     QPainterPath tile;
     tile.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     p.fillPath(tile, QColor(24, 92, 160));
@@ -23,17 +49,24 @@ QPixmap Draw(int size)
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(QColor(24, 92, 160));
     p.drawRect(QRectF(12.5, 12.5, 7, 7));
-    return pm;
 }
 
-} // namespace
+void DrawProgramIconAhead()
+{
+    if (Ahead().valid())
+        return;
+    auto task = std::make_shared<std::packaged_task<TPictures()>>(DrawAll);
+    Ahead() = task->get_future().share();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+}
 
 QIcon ProgramIcon()
 {
     static const QIcon icon = [] {
+        const TPictures pictures = Ahead().valid() ? Ahead().get() : DrawAll();
         QIcon i;
-        for (const int size : {16, 24, 32, 48, 64, 128})
-            i.addPixmap(Draw(size));
+        for (const QImage &picture : pictures)
+            i.addPixmap(QPixmap::fromImage(picture));
         return i;
     }();
     return icon;

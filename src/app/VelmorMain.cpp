@@ -1,6 +1,7 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "app/ProgramIcon.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/electric/ElectricCardsInstall.h"
@@ -42,6 +43,7 @@
 #include "platform/FirstFrame.h"
 #include "platform/CommonStyleIcons.h"
 #include "platform/core/StartupTrace.h"
+#include "platform/core/LargeHeapPages.h"
 #include "layers/ReliefBackground.h"
 #include "calc/CalcRequests.h"
 #include "heatlosses/TeploRaschet.h"
@@ -98,6 +100,7 @@ void InstallClientUnits()
 
 int VelmorMain(int argc, char **argv)
 {
+    UseLargeHeapPages();
     StartupMark("main");
     // The element metadata document is read while the application is made, the window is built
     // and the user logs in.
@@ -127,6 +130,8 @@ int VelmorMain(int argc, char **argv)
     PreloadProj();
     // as do the common style's pictures of the first windows' buttons
     ReadCommonStyleIconsAhead();
+    // the program's icon is drawn meanwhile too: the main window takes it first
+    DrawProgramIconAhead();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
