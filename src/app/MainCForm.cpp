@@ -47,6 +47,7 @@
 #include "schemcore/SchemViewParams.h"
 #include "schemcore/VLColors.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowPlace.h"
 #include "platform/Ribbon.h"
 #include "platform/core/IniFile.h"
 #include <QAction>
@@ -1385,6 +1386,8 @@ bool TMainCForm::FormShow()
     ShowTips(tips, this);
     CallHook(MainHooks.InitNavigation);
     UpdateWindowActions();
+    // Shown by the window system right after: its first paint, at its final size, comes then.
+    MapBackingStoreAhead(this);
     StartupMark("first show done");
     return true;
 }

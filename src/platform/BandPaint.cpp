@@ -18,6 +18,15 @@ int PaintBandsFor(int Rows)
     return std::clamp(std::min(Rows / kMinBandRows, FreeCores()), 1, BandThreads());
 }
 
+void FillRowsInBands(quint32 *Pixels, int Width, int Rows, quint32 Value, int Parts)
+{
+    Parts = std::clamp(Parts, 1, std::max(Rows, 1));
+    RunInBands(Parts, [&](int Part) {
+        const qsizetype from = qsizetype(Rows) * Part / Parts, to = qsizetype(Rows) * (Part + 1) / Parts;
+        std::fill(Pixels + from * Width, Pixels + to * Width, Value);
+    });
+}
+
 bool PaintInBands(QPainter &P, const QRect &Clip, int Bands, const std::function<void(QPainter &Band)> &Paint)
 {
     QPaintDevice *d = P.device();

@@ -15,6 +15,11 @@ class QPainter;
 // processes leave free (FreeCores), none lower than 128 rows; one when a single core is free.
 int PaintBandsFor(int Rows);
 
+// Sets every pixel of Rows rows of Width 32-bit pixels, one after another from Pixels, to Value,
+// the rows in Parts parts beside each other (RunInBands): new memory faults its pages in on the
+// parts' threads.
+void FillRowsInBands(quint32 *Pixels, int Width, int Rows, quint32 Value, int Parts);
+
 // Paints Clip (device pixels, inside the painter's clip) in Bands horizontal bands: Paint runs
 // once a band with a painter of P's pen, brush, font, hints, composition mode and opacity, clip
 // the band's rows of Clip, inside a TRasterLinesScope of that clip, noting the texts it leaves at

@@ -45,6 +45,26 @@ TPictures ReadPictures(const TCommonIcon &E)
     return pictures;
 }
 
+// The picture in the format a raster pixmap of the screen's 32-bit formats keeps (premultiplied
+// with alpha, RGB32 without): the pixmap made of it takes its bytes as they are (any thread).
+QImage PixmapReady(const QImage &Picture)
+{
+    if (Picture.isNull() || Picture.depth() == 1)
+        return Picture;
+    return Picture.convertToFormat(Picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// Whether pixmaps are kept in those formats (GUI thread).
+bool PixmapsKeep32Bits()
+{
+    QImage translucent(1, 1, QImage::Format_ARGB32);
+    translucent.fill(qRgba(10, 20, 30, 40));
+    QImage opaque(1, 1, QImage::Format_ARGB32);
+    opaque.fill(qRgba(10, 20, 30, 255));
+    return QPixmap::fromImage(translucent).toImage().format() == QImage::Format_ARGB32_Premultiplied &&
+           QPixmap::fromImage(opaque).toImage().format() == QImage::Format_RGB32;
+}
+
 // The pictures of every icon, read on a pool thread (GUI thread only).
 std::shared_future<std::array<TPictures, kIcons>> &Ahead()
 {
@@ -91,10 +111,15 @@ void ReadCommonStyleIconsAhead()
 {
     if (Ahead().valid())
         return;
-    auto task = std::make_shared<std::packaged_task<std::array<TPictures, kIcons>()>>([] {
+    // converted there too where the pixmaps would convert them on the GUI thread
+    auto task = std::make_shared<std::packaged_task<std::array<TPictures, kIcons>()>>([convert = PixmapsKeep32Bits()] {
         std::array<TPictures, kIcons> all;
-        for (size_t i = 0; i < kIcons; ++i)
+        for (size_t i = 0; i < kIcons; ++i) {
             all[i] = ReadPictures(CommonIcons[i]);
+            if (convert)
+                for (QImage &picture : all[i])
+                    picture = PixmapReady(picture);
+        }
         return all;
     });
     Ahead() = task->get_future().share();

@@ -1,4 +1,5 @@
 #include "schematic/VLBaseSchem.h"
+#include "platform/BandPaint.h"
 #include "platform/MessageBox.h"
 #include "platform/RasterLines.h"
 #include "platform/core/RenderGate.h"
@@ -140,7 +141,8 @@ void TVLBaseSchemForm::ResizeBuffer(const QSize &Size)
     bufBMP = QImage(fStore->data.get(), s.width(), s.height(), bpl, QImage::Format_RGB32,
                     [](void *Held) { delete static_cast<std::shared_ptr<TBufferStore> *>(Held); },
                     new std::shared_ptr<TBufferStore>(fStore));
-    bufBMP.fill(Qt::white);
+    // white (a new store's pages fault in on the parts' threads)
+    FillRowsInBands(reinterpret_cast<quint32 *>(fStore->data.get()), s.width(), s.height(), 0xFFFFFFFFu, PaintBandsFor(s.height()));
     fPending = QRegion(bufBMP.rect());
 }
 

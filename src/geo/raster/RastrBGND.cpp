@@ -2,7 +2,9 @@
 #include "geo/SystemCoordinates.h"
 #include "geo/raster/RastrCache.h"
 #include "platform/ClientDataSet.h"
+#include "platform/BandPaint.h"
 #include "platform/MessageBox.h"
+#include "platform/core/RenderGate.h"
 #include "schemcore/ModelMessages.h"
 #include "schemcore/SchemViewParams.h"
 #include "layers/VLLayers.h"
@@ -561,38 +563,63 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
         const int level = OverviewLevelFor(span);
         TMappedBmp &bmp = level == 0 ? *FDIB : *Overview[size_t(level - 1)];
         constexpr int kBand = 16;
-        std::vector<float> fx, fy;
-        std::vector<std::uint8_t> ok;
-        for (int y0 = 0; y0 < H; y0 += kBand) {
-            const int rows = std::min(kBand, H - y0);
-            if (!affineSame)
-                sampler.Fill(r.Left, r.Top + y0, W, rows, fx, fy, ok);
-            for (int j = 0; j < rows; ++j) {
-                const double wy = (dy + r.Top + y0 + j) / sc;
-                // the inverse placement of the row's first pixel and its step along the row
-                const TRealPoint p0 = inv.Apply((dx + r.Left) / sc, wy);
-                const double stepX = inv.a / sc, stepY = inv.c / sc;
-                auto *line = reinterpret_cast<quint32 *>(block.scanLine(y0 + j));
-                for (int i = 0; i < W; ++i) {
-                    const size_t k = size_t(j) * W + i;
-                    int x = -1, y = -1;
-                    if (affineSame) {
-                        x = RoundPix(p0.X + stepX * i);
-                        y = RoundPix(p0.Y + stepY * i);
-                    } else if (ok[k]) {
-                        x = RoundPix(fx[k]);
-                        y = RoundPix(fy[k]);
+        uchar *const bits = block.bits();
+        const qsizetype bytesPerLine = block.bytesPerLine();
+        // Rows Y0..Y1 of the block, the parts of the file they read added to Tiles (one entry a
+        // run of pixels in the same part).
+        auto fillRows = [&](int Y0, int Y1, std::vector<size_t> &Tiles) {
+            std::vector<float> fx, fy;
+            std::vector<std::uint8_t> ok;
+            size_t last = SIZE_MAX;
+            for (int y0 = Y0; y0 < Y1; y0 += kBand) {
+                const int rows = std::min(kBand, Y1 - y0);
+                if (!affineSame)
+                    sampler.Fill(r.Left, r.Top + y0, W, rows, fx, fy, ok);
+                for (int j = 0; j < rows; ++j) {
+                    const double wy = (dy + r.Top + y0 + j) / sc;
+                    // the inverse placement of the row's first pixel and its step along the row
+                    const TRealPoint p0 = inv.Apply((dx + r.Left) / sc, wy);
+                    const double stepX = inv.a / sc, stepY = inv.c / sc;
+                    auto *line = reinterpret_cast<quint32 *>(bits + (y0 + j) * bytesPerLine);
+                    for (int i = 0; i < W; ++i) {
+                        const size_t k = size_t(j) * W + i;
+                        int x = -1, y = -1;
+                        if (affineSame) {
+                            x = RoundPix(p0.X + stepX * i);
+                            y = RoundPix(p0.Y + stepY * i);
+                        } else if (ok[k]) {
+                            x = RoundPix(fx[k]);
+                            y = RoundPix(fy[k]);
+                        }
+                        quint32 c = fon;
+                        // the nearest pixel, or the overview's pixel over it
+                        if (x >= 0 && y >= 0 && x < pw && y < ph) {
+                            const size_t t = bmp.Tile(x >> level, y >> level);
+                            if (t != last)
+                                Tiles.push_back(last = t);
+                            c = 0xFF000000u | bmp.Pixel(x >> level, y >> level);
+                        }
+                        if (isTransparent && (c & 0xFFFFFF) == tr)
+                            c = 0;
+                        line[i] = c;
                     }
-                    quint32 c = fon;
-                    // the nearest pixel, or the overview's pixel over it
-                    if (x >= 0 && y >= 0 && x < pw && y < ph)
-                        c = 0xFF000000u | bmp.Sample(x >> level, y >> level);
-                    if (isTransparent && (c & 0xFFFFFF) == tr)
-                        c = 0;
-                    line[i] = c;
                 }
             }
+        };
+        // An affine placement in the view's system reads rows beside each other; a reprojection
+        // (PROJ) keeps to this thread.
+        const int parts = !affineSame ? 1 : RastrDrawBands > 0 ? std::min(RastrDrawBands, H / kBand) : PaintBandsFor(H);
+        std::vector<std::vector<size_t>> tiles(size_t(std::max(parts, 1)));
+        if (parts > 1) {
+            // band edges on whole kBand rows
+            const int step = ((H + kBand - 1) / kBand + parts - 1) / parts * kBand;
+            RunInBands(parts, [&](int Part) { fillRows(std::min(H, Part * step), std::min(H, (Part + 1) * step), tiles[size_t(Part)]); });
+        } else {
+            fillRows(0, H, tiles[0]);
         }
+        for (const std::vector<size_t> &part : tiles)
+            for (const size_t t : part)
+                bmp.NoteTile(t);
         bmp.Settle(kResidentBudget);
         cnv.save();
         saved = true;

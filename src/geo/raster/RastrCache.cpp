@@ -148,6 +148,7 @@ void TMappedBmp::ReleaseRows(int R0, int R1)
 // ---------------------------------------------------------------------------------------------
 
 qint64 RastrOverviewBound = 4096LL * 4096;
+int RastrDrawBands = 0;
 
 int OverviewLevels(int Width, int Height)
 {

@@ -35,10 +35,17 @@ public:
     // Pixel, noting the part of the file it made resident.
     std::uint32_t Sample(int X, int Y)
     {
-        std::uint8_t &t = fTiles[size_t(Y >> kTileRowsLog) * fTilesPerRow + size_t((qint64(X) * fBpp) >> kTileBytesLog)];
+        NoteTile(Tile(X, Y));
+        return Pixel(X, Y);
+    }
+    // The part of the file that holds a pixel, and its noting (Sample's, in two steps: pixels
+    // read beside each other are noted after).
+    size_t Tile(int X, int Y) const { return size_t(Y >> kTileRowsLog) * fTilesPerRow + size_t((qint64(X) * fBpp) >> kTileBytesLog); }
+    void NoteTile(size_t T)
+    {
+        std::uint8_t &t = fTiles[T];
         fTouched += !t;
         t = 1;
-        return Pixel(X, Y);
     }
     // Gives the resident pages back when the parts noted since the last time add up to more
     // than Budget bytes (the file stays mapped; a later read maps its page again).
@@ -78,6 +85,9 @@ private:
 
 // Pictures of more pixels than this get an overview (tests lower it).
 extern qint64 RastrOverviewBound;
+// The parts a drawing's rows are sampled in beside each other; 0: as many as the free cores take
+// (tests set it).
+extern int RastrDrawBands;
 
 // The overview of a picture: level k (1..) keeps one pixel, the mean of the picture's block of
 // 2^k x 2^k pixels it covers, as a top-down 24-bit BMP. Levels go on while the larger side of a

@@ -563,6 +563,50 @@ TEST_F(RastrFixture, OverviewStandsForThePictureWhenZoomedOut)
     }
 }
 
+// The rows of a drawing sampled in parts beside each other give the pixels of one part: turned and
+// not, zoomed in and out (the overview), transparent, with heights that are no multiple of the
+// parts' rows.
+TEST_F(RastrFixture, RowsSampledInPartsGiveThePixelsOfOnePart)
+{
+    RastrOverviewBound = 0;
+    QImage picture(700, 500, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 3 % 256, (x ^ y) % 256));
+    ASSERT_TRUE(picture.save(Path(QStringLiteral("parts.png"))));
+    struct Case
+    {
+        const char *name;
+        double scale;
+        double turn; // degrees
+        bool transparent;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"1:1", 1.0, 0, false, 300, 200},        {"turned", 1.0, 7, false, 311, 157},
+        {"zoomed out", 0.3, -4, false, 250, 173}, {"zoomed in", 2.5, 0, false, 260, 101},
+        {"transparent", 1.0, 3, true, 240, 140},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bg.ClearRastrs();
+        errors.clear();
+        TRastrFile *r = Add(Path(QStringLiteral("parts.png")));
+        const double a = c.turn * M_PI / 180;
+        r->oPoints = {TOporPoint{0, 0, 10, 10, 0, 0}, TOporPoint{100, 0, 10 + 100 * std::cos(a), 10 + 100 * std::sin(a), 0, 0},
+                      TOporPoint{0, 100, 10 - 100 * std::sin(a), 10 + 100 * std::cos(a), 0, 0}};
+        r->isTransparent = c.transparent;
+        r->trColor = 0x000000;
+        ASSERT_TRUE(r->Load()) << errors.join(QLatin1Char('|')).toStdString();
+        RastrDrawBands = 1;
+        const QImage one = Render(c.w, c.h, c.scale, 3, 5);
+        for (const int bands : {2, 3, 4}) {
+            RastrDrawBands = bands;
+            EXPECT_TRUE(Render(c.w, c.h, c.scale, 3, 5) == one) << bands << " parts";
+        }
+    }
+}
+
 // The overview is written once beside the cache and read again by later loads; a picture
 // changed since gets a new one.
 TEST_F(RastrFixture, OverviewIsWrittenOnceAndRemadeForAChangedPicture)

@@ -58,6 +58,7 @@ struct RastrFixture : ::testing::Test
         ViewSystemCoord->SetByRecord(RastrTestSystem(0));
         RastrDecodeWholeBound = 4096LL * 4096;
         RastrOverviewBound = 4096LL * 4096;
+        RastrDrawBands = 0;
     }
     QString Path(const QString &name) const { return dir.filePath(name); }
 
