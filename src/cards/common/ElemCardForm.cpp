@@ -655,17 +655,24 @@ void TElemCardForm::LoadData()
         GoToPlaceKonturSB->setToolTip(QStringLiteral("Перейти в контур: ") + dop.FieldByName("KonturCap").AsString());
     }
     DM->cdsDop.Close();
+    if (Options.LoadReadsFirst)
+        SendLoadedReadsAhead();
     for (TCardField &f : Fields)
         LoadField(f);
     OldName = NameEdit->text();
     LoadOwn();
-    SendLoadedReadsAhead();
+    if (!Options.LoadReadsFirst)
+        SendLoadedReadsAhead();
     if (Options.HasAddress) {
         TField *addr = DM->cdsSchema.FindField("IdAddr");
         FIdAddress = -2;   // always read
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
     }
+    // The window laid out while the server answers the reads still under way: showing finds
+    // its layouts done, or lays out again what a later step changed.
+    if (DM->AheadWaiting() > 0 && layout())
+        layout()->activate();
     CloseRows();
     if (!NeedCheckCB->isHidden()) {
         DM->AppServerThenOpen(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop});
