@@ -663,16 +663,15 @@ void TElemCardForm::LoadData()
     LoadOwn();
     if (!Options.LoadReadsFirst)
         SendLoadedReadsAhead();
+    LayOutWhileReading();
     if (Options.HasAddress) {
         TField *addr = DM->cdsSchema.FindField("IdAddr");
         FIdAddress = -2;   // always read
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
+        // Again for the pages the address shows.
+        LayOutWhileReading();
     }
-    // The window laid out while the server answers the reads still under way: showing finds
-    // its layouts done, or lays out again what a later step changed.
-    if (DM->AheadWaiting() > 0 && layout())
-        layout()->activate();
     CloseRows();
     if (!NeedCheckCB->isHidden()) {
         DM->AppServerThenOpen(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop});
@@ -685,6 +684,13 @@ void TElemCardForm::LoadData()
     NeedCheckCB->setChecked(OldNeedCheck);
     NeedCheckCBClick();
     Tag = 1;
+}
+
+void TElemCardForm::LayOutWhileReading()
+{
+    // Showing then finds its layouts done, or lays out again only what a later step changed.
+    if (DM->AheadWaiting() > 0 && layout())
+        layout()->activate();
 }
 
 void TElemCardForm::LoadField(TCardField &F)

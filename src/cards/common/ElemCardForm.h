@@ -252,6 +252,8 @@ private:
     bool OpenRows(bool Abort);
     QVector<TClientDataSet *> PassportRows(bool Opening) const;
     void SendLoadedReadsAhead();
+    // Lays the window out while reads sent ahead are still under way.
+    void LayOutWhileReading();
     void CloseRows();
     void RefreshElement();
     QString NotFound(TCardData Data, bool Saving) const;
