@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -94,13 +96,17 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
         TCardIds ids;
         std::function<TElemCardForm *()> make;
         TCardReadsAhead sendAhead;   // as the card is opened from the schematic
+        bool marked;                 // the element needs checking: its notes page shows after the load
     } cases[] = {
-        {"water consumer", {water, 1, 3, Kontur(water), obPotr}, [] { return new TPotrHydroForm(nullptr); }, &TPotrHydroForm::SendReadsAhead},
-        {"heat consumer", {consumer, 1, 1, Kontur(consumer), obPotr}, [] { return new TPotrForm(nullptr); }, &TPotrForm::SendReadsAhead},
-        {"substation", {substation, 1, 1, Kontur(substation), obCTP}, [] { return new TCTPForm(nullptr); }, &TCTPForm::SendReadsAhead},
+        {"water consumer", {water, 1, 3, Kontur(water), obPotr}, [] { return new TPotrHydroForm(nullptr); }, &TPotrHydroForm::SendReadsAhead, false},
+        {"water consumer marked", {water, 1, 3, Kontur(water), obPotr}, [] { return new TPotrHydroForm(nullptr); }, &TPotrHydroForm::SendReadsAhead, true},
+        {"heat consumer", {consumer, 1, 1, Kontur(consumer), obPotr}, [] { return new TPotrForm(nullptr); }, &TPotrForm::SendReadsAhead, false},
+        {"substation", {substation, 1, 1, Kontur(substation), obCTP}, [] { return new TCTPForm(nullptr); }, &TCTPForm::SendReadsAhead, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.marked)
+            srv.Exec(QStringLiteral("INSERT OR IGNORE INTO PassUtoch (IdObject, Id, CheckInfo) VALUES (1, ?, 'Уточнить напор')"), {c.ids.Id});
         const auto open = [&] {
             TElemCardForm *card = c.make();
             card->Init(c.ids.Id, c.ids.IdObject, c.ids.IdNetwork, c.ids.IdKontur, c.ids.ObjType);
@@ -112,6 +118,7 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
         // the card's own reads then find waiting (a list that differed would show here as calls
         // the server gets twice).
         QStringList calls[3], shown[3];
+        QImage pixels[3];
         for (const int ahead : {0, 1, 2}) {
             DM->ReadAhead = ahead > 0;
             Calls();
@@ -120,6 +127,11 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
                 EXPECT_GE(DM->AheadWaiting(), 2);
             }
             TElemCardForm *card = open();
+            // Laid out while the reads were under way or at showing, the same window.
+            card->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(card->PageControl->isTabVisible(card->PageControl->indexOf(card->UtochnenieTS)), c.marked);
+            pixels[ahead] = card->grab().toImage();
             // The pages made at their first showing read the same in every mode.
             card->MakeAllPages();
             calls[ahead] = Calls();
@@ -132,6 +144,8 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
         EXPECT_EQ(calls[2], calls[0]);
         EXPECT_EQ(shown[1], shown[0]);
         EXPECT_EQ(shown[2], shown[0]);
+        EXPECT_EQ(pixels[1], pixels[0]);
+        EXPECT_EQ(pixels[2], pixels[0]);
     }
 }
 

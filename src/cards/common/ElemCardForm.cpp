@@ -655,16 +655,22 @@ void TElemCardForm::LoadData()
         GoToPlaceKonturSB->setToolTip(QStringLiteral("Перейти в контур: ") + dop.FieldByName("KonturCap").AsString());
     }
     DM->cdsDop.Close();
+    if (Options.LoadReadsFirst)
+        SendLoadedReadsAhead();
     for (TCardField &f : Fields)
         LoadField(f);
     OldName = NameEdit->text();
     LoadOwn();
-    SendLoadedReadsAhead();
+    if (!Options.LoadReadsFirst)
+        SendLoadedReadsAhead();
+    LayOutWhileReading();
     if (Options.HasAddress) {
         TField *addr = DM->cdsSchema.FindField("IdAddr");
         FIdAddress = -2;   // always read
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
+        // Again for the pages the address shows.
+        LayOutWhileReading();
     }
     CloseRows();
     if (!NeedCheckCB->isHidden()) {
@@ -678,6 +684,13 @@ void TElemCardForm::LoadData()
     NeedCheckCB->setChecked(OldNeedCheck);
     NeedCheckCBClick();
     Tag = 1;
+}
+
+void TElemCardForm::LayOutWhileReading()
+{
+    // Showing then finds its layouts done, or lays out again only what a later step changed.
+    if (DM->AheadWaiting() > 0 && layout())
+        layout()->activate();
 }
 
 void TElemCardForm::LoadField(TCardField &F)

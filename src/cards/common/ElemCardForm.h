@@ -85,6 +85,7 @@ struct TCardOptions
     bool OutletRow = false;             // cdsUchastki alone (a consumer's outlet) is loaded and saved
     QString NotFoundEdgeText;           // a missing cdsUchastki row; empty: NotFoundText's rule
     bool SystemRow = false;             // cdsPotrSystem, prepared by OpenSystemRow, is loaded and saved
+    bool LoadReadsFirst = false;        // LoadOwn asks the server nothing: the load's later reads leave before the fields are filled
     QString NotFoundSystemText;         // a missing system row; empty: NotFoundText's rule
     QVector<TCardData> ApplyOrder;      // the datasets in their order of applying; empty: the default
     QString AccessKey = QStringLiteral("fn_Edit");   // the key of the card's own fields
@@ -251,6 +252,8 @@ private:
     bool OpenRows(bool Abort);
     QVector<TClientDataSet *> PassportRows(bool Opening) const;
     void SendLoadedReadsAhead();
+    // Lays the window out while reads sent ahead are still under way.
+    void LayOutWhileReading();
     void CloseRows();
     void RefreshElement();
     QString NotFound(TCardData Data, bool Saving) const;

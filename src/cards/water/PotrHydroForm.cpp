@@ -75,6 +75,7 @@ TPotrHydroForm::TPotrHydroForm(QWidget *Owner) : TPotrCardForm(Owner, kHydro)
     connect(DBCheckBox2, &QCheckBox::clicked, this, [this] { DBCheckBox2Click(); });
     // The abonent number, not the name, tells the contour's full name.
     KonturInfoControl = AbonEdit;
+    Options.LoadReadsFirst = true;
 }
 
 void TPotrHydroForm::DBCheckBox2Click()
