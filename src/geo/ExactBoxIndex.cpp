@@ -4,6 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -234,7 +237,8 @@ __attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel 
 template <class TLanes>
 __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAreas &F, TFound &Found) const
 {
-    // A group of each level on the way down from the top, with its boxes not yet entered.
+    // A group of each level on the way down from the top, with its boxes not yet entered (an
+    // index of int entries has at most eight levels).
     constexpr int kDepth = 16;
     TGroupMet at[kDepth];
     const int top = int(fLevels.size()) - 1;
@@ -285,8 +289,6 @@ struct TExactBoxIndex::TNarrowLanes
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
 namespace {
 
 // Bit j set when box j (j < 8) of the columns from At meets the query's sides.
