@@ -109,14 +109,11 @@ public:
         if (fLevels.empty() || Areas.empty())
             return;
         if (Areas.size() <= kFewAreas) {
-            thread_local TFewAreas few;
-            if (!FewAreas(Ordered(Area), Areas, few))
-                return;
             // The entries met are gathered first, each asked for from memory as it is found, so
             // that their loads overlap the rest of the walk.
-            thread_local std::vector<std::pair<std::size_t, std::uint64_t>> found;
+            thread_local TFound found;
             found.clear();
-            VisitFew(int(fLevels.size()) - 1, 0, few.Some, few, found);
+            VisitFew(Ordered(Area), Areas, found);
             for (const auto &[i, met] : found)
                 Take(fEntries[i], fLevels[0].Box(i), &met);
             return;
@@ -140,6 +137,8 @@ private:
     static constexpr std::size_t kFewAreas = 64;
     // Up to this many of the few areas are all compared with a box, without their runs.
     static constexpr std::size_t kDirectAreas = 16;
+    // The same, compared eight at a time.
+    static constexpr std::size_t kWideDirectAreas = 32;
     // Up to this many areas meeting a node are each compared with its children's group.
     static constexpr std::size_t kByArea = 4;
     // At most N bits of M set.
@@ -198,8 +197,9 @@ private:
         TColumns Areas() const { return {MinX, MinY, MaxX, MaxY}; }
         TColumns Runs() const { return {RunMinX, RunMinY, RunMaxX, RunMaxY}; }
     };
-    // Areas (at most kFewAreas) cut to Q into Few; false when none may meet a box of the index.
-    static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few);
+    // Areas (at most kFewAreas) cut to Q into Few, with runs when more than Direct; false when
+    // none may meet a box of the index.
+    static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, std::size_t Direct, TFewAreas &Few);
 
 #if defined(__SSE2__)
     // Q's sides, each in the four lanes.
@@ -266,52 +266,37 @@ private:
         return hits & Few.Some;
     }
 
-    // The few-areas walk of a group whose parent meets the areas Parent: a node is entered only
-    // when its box meets one of them; a leaf group's entries are all compared before any is
-    // kept, with the areas they meet, into Found. Few areas are each compared with the whole
-    // group; more, each box meeting their union with all of them.
-    void VisitFew(int Level, std::size_t Group, std::uint64_t Parent, const TFewAreas &F,
-                  std::vector<std::pair<std::size_t, std::uint64_t>> &Found) const
+    // The entries found by the few-areas walk, each with the areas it meets.
+    using TFound = std::vector<std::pair<std::size_t, std::uint64_t>>;
+    // A group's boxes meeting the query, and each one's areas, of the few-areas walk.
+    struct TGroupMet
     {
-        const TLevel &level = fLevels[std::size_t(Level)];
-        const std::size_t from = Group * kFan;
-        std::uint64_t met[kFan];
-        unsigned hits = 0;
-        if (AtMost(Parent, kByArea)) {
-            // The group's boxes meeting each area, then each box's areas from those.
-            unsigned by[kByArea] = {};
-            int area[kByArea] = {};
-            std::size_t n = 0;
-            for (std::uint64_t m = Parent; m; m &= m - 1, ++n) {
-                area[n] = std::countr_zero(m);
-                by[n] = MeetsGroup(level, from, F.Areas().Box(std::size_t(area[n])));
-                hits |= by[n];
-            }
-            for (unsigned h = hits; h; h &= h - 1) {
-                const int j = std::countr_zero(h);
-                std::uint64_t m = 0;
-                for (std::size_t t = 0; t < kByArea; ++t)
-                    m |= std::uint64_t(by[t] >> j & 1) << area[t];
-                met[j] = m;
-            }
-        } else
-            for (unsigned n = MeetsGroup(level, from, F.Union); n; n &= n - 1) {
-                const std::size_t j = std::size_t(std::countr_zero(n));
-                met[j] = MeetsFew(F, level.Box(from + j));
-                hits |= unsigned(met[j] != 0) << j;
-            }
-        for (; hits; hits &= hits - 1) {
-            const std::size_t j = std::size_t(std::countr_zero(hits)), i = from + j;
-            if (Level == 0) {
-                const char *at = reinterpret_cast<const char *>(&fEntries[i].Box);
-                __builtin_prefetch(at);
-                __builtin_prefetch(at + sizeof(TRealRect) - 1);
-                Found.emplace_back(i, met[j]);
-            } else
-                VisitFew(Level - 1, i, met[j], F, Found);
-        }
-    }
+        std::size_t From = 0;
+        unsigned Hits = 0;
+        std::uint64_t Met[kFan];
+    };
+    // The few-areas walk of Areas (at most kFewAreas) cut to Q: a node is entered only when its
+    // box meets one of them; a leaf group's entries are all compared before any is kept, with the
+    // areas they meet, into Found. Boxes are compared eight at once where the processor can, four
+    // otherwise.
+    void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
+    template <class TLanes>
+    void WalkFew(const TFewAreas &F, TFound &Found) const;
+    template <class TLanes>
+    static void MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Parent, const TFewAreas &F, TGroupMet &Out);
+    struct TNarrowLanes;
+    struct TWideLanes;
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) void WalkFewWide(const TFewAreas &F, TFound &Found) const;
+#endif
 
+public:
+    // Whether the few-areas walk compares eight boxes at once (where the processor can): On
+    // false keeps it to four, so that both ways can be checked on one machine. Gives the way
+    // before.
+    static bool SetWideCompares(bool On);
+
+private:
     template <class TTake>
     void Visit(int Level, std::size_t Group, const TMBR &Q, TTake &Take) const
     {

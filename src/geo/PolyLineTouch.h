@@ -50,6 +50,20 @@ private:
     double fLeft, fRight, fTop, fBottom, fReach;
 };
 
+// The rectangle r lies clearly on one side of the line through p along (dx, dy) (as the
+// segment's next end less p, rounded): by far more than the tolerance of Crosses' test of its
+// corners, so that r holds neither p nor p + (dx, dy) and Crosses(p, next) is false. False when
+// unsure (no length, numbers that are none, beyond every number or far below one).
+inline bool RectClearOfLine(const TRealRect &r, const TRealPoint &p, double dx, double dy)
+{
+    // Doubled: the corners' values about the centre's, and the reach of those values.
+    const double u0 = r.Left - p.X, u1 = r.Right - p.X, v0 = r.Top - p.Y, v1 = r.Bottom - p.Y;
+    const double adx = std::fabs(dx), ady = std::fabs(dy);
+    const double centre = dy * (u0 + u1) - dx * (v0 + v1), reach = ady * std::fabs(u1 - u0) + adx * std::fabs(v1 - v0);
+    const double scale = (adx + ady) * (std::fabs(u0) + std::fabs(u1) + std::fabs(v0) + std::fabs(v1));
+    return (std::fabs(centre) - reach > 1e-8 * scale) & (scale > 1e-200) & (scale < 1e300);
+}
+
 // The polyline of count points At(i) touches r: a vertex inside (bounds included) or a segment
 // crossing a side.
 template <class At>

@@ -678,6 +678,7 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         struct TSegment
         {
             TRealPoint a, b;
+            double dx, dy;
             size_t count;  // 1 for a figure of a single vertex
         };
         thread_local std::vector<TSegment> segments;
@@ -707,20 +708,21 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 const TRealPoint b = v.size() == 1 ? a : v[i + 1]._Offset(origin.X, origin.Y);
                 const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
                 // A side that is no number drops nothing (as the comparisons with it were false).
-                segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2)});
+                segments.push_back({a, b, b.X - a.X, b.Y - a.Y, v.size() == 1 ? size_t(1) : size_t(2)});
                 boxes.push_back({up(box.Left), up(box.Top), down(box.Right), down(box.Bottom)});
             }
         }
         const size_t words = (boxes.size() + 63) / 64;
         ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
             // Most entries hold an end of a segment (a pole at a vertex): found without the
-            // crossing test of the box's sides (a lone vertex is only an end).
+            // crossing test of the box's sides (a lone vertex is only an end); most others lie
+            // clearly beside the segment's line.
             const TRealRect &r = e.Box;
             const auto holds = [&r](const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
             for (size_t w = 0; w < words; ++w)
                 for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
                     const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if ((holds(sg.a) | holds(sg.b)) || (sg.count == 2 && TRectSidesCross(r).Crosses(sg.a, sg.b))) {
+                    if ((holds(sg.a) | holds(sg.b)) || (sg.count == 2 && !RectClearOfLine(r, sg.a, sg.dx, sg.dy) && TRectSidesCross(r).Crosses(sg.a, sg.b))) {
                         ids.push_back(e.Key);
                         return;
                     }

@@ -60,6 +60,20 @@ void ExpectEachEntryWithItsAreas(const TExactBoxIndex &Index, const std::vector<
     ASSERT_EQ(got, want);
 }
 
+// The same, the walk comparing eight boxes at once (where the processor can) and four.
+void ExpectEachEntryWithItsAreasBothWays(const TExactBoxIndex &Index, const std::vector<TExactBoxEntry> &Entries, const TMBR &Area,
+                                         const std::vector<TWideBox> &Areas)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "eight at once" : "four at once");
+        const bool was = TExactBoxIndex::SetWideCompares(wide);
+        ExpectEachEntryWithItsAreas(Index, Entries, Area, Areas);
+        TExactBoxIndex::SetWideCompares(was);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 } // namespace
 
 TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
@@ -110,7 +124,7 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
     const std::vector<TExactBoxEntry> entries = ExactEntriesOf(3000, rnd);
     TExactBoxIndex index;
     index.Build(entries);
-    for (int areas : {1, 2, 8, 10, 16, 17, 63, 64, 65, 130}) {
+    for (int areas : {1, 2, 8, 10, 16, 17, 24, 32, 33, 63, 64, 65, 130}) {
         SCOPED_TRACE(areas);
         for (int q = 0; q < 40; ++q) {
             const int x = int(rnd.bounded(1600)) - 800, y = int(rnd.bounded(1600)) - 800;
@@ -127,7 +141,7 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
                     b = {std::int64_t(INT32_MAX) + 1, ay, INT64_MAX, ay + 10};
                 boxes.push_back(b);
             }
-            ExpectEachEntryWithItsAreas(index, entries, area, boxes);
+            ExpectEachEntryWithItsAreasBothWays(index, entries, area, boxes);
             ASSERT_FALSE(HasFatalFailure()) << q;
         }
     }
@@ -163,7 +177,7 @@ TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
         {{std::int64_t(INT32_MAX) + 1, 0, INT64_MAX, 100}, {-20, -20, -5, -5}},
     };
     for (const std::vector<TWideBox> &near : cases)
-        for (int others : {0, 3, 20, 70}) {
+        for (int others : {0, 3, 20, 31, 40, 70}) {
             SCOPED_TRACE(testing::Message() << near.front().Left << "," << near.front().Top << " among " << others);
             std::vector<TWideBox> boxes;
             for (int k = 0; k < others; ++k) {
@@ -173,7 +187,7 @@ TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
             }
             if (!others)
                 boxes = near;
-            ExpectEachEntryWithItsAreas(index, entries, area, boxes);
+            ExpectEachEntryWithItsAreasBothWays(index, entries, area, boxes);
         }
 }
 

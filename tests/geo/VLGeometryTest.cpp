@@ -372,12 +372,13 @@ TEST(VLGeometryRect, PlacedPolyLineTouchesAsItsMovedCopy)
 // A rectangle beside a slanted segment, within the segment's box: with a corner on the segment's
 // line, a hair to either side of it, clearly beside it on either side, crossing it, on long and
 // short segments near and far from the origin of the plane, and with sides that are no number or
-// beyond every number: touching as the test of every segment against every side finds.
+// beyond every number: touching as the test of every segment against every side finds; one said
+// to lie clearly beside the line touches it nowhere.
 TEST(VLGeometryRect, RectangleBesideASlantedSegmentTouchesAsBySidesAlone)
 {
     QRandomGenerator rnd(20261217);
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-    int touching = 0, beside = 0;
+    int touching = 0, beside = 0, clear = 0;
     for (int n = 0; n < 4000; ++n) {
         const TRealPoint base = n % 2 ? TRealPoint{4.5e5 + rnd.bounded(1000.0), 6.2e6 + rnd.bounded(1000.0)} : TRealPoint{0, 0};
         const double len = n % 3 == 0 ? 1e-3 + rnd.bounded(0.01) : 5 + rnd.bounded(40.0), dir = rnd.bounded(2 * std::numbers::pi);
@@ -407,9 +408,50 @@ TEST(VLGeometryRect, RectangleBesideASlantedSegmentTouchesAsBySidesAlone)
         touching += want;
         beside += !want && r.Left < std::max(a.X, b.X) && r.Right > std::min(a.X, b.X) && r.Top < std::max(a.Y, b.Y) && r.Bottom > std::min(a.Y, b.Y);
         ASSERT_EQ(r.IntersectPolyLine(line), want) << n;
+        // Said to lie clearly beside the line: holds neither end, and no side crosses it.
+        if (RectClearOfLine(r, line[0], line[1].X - line[0].X, line[1].Y - line[0].Y)) {
+            ++clear;
+            ASSERT_FALSE(want) << n;
+            ASSERT_FALSE(TRectSidesCross(r).Crosses(line[0], line[1])) << n;
+        }
     }
     EXPECT_GT(touching, 1000);
     EXPECT_GT(beside, 300) << "rectangles within the segment's box that it passes by";
+    EXPECT_GT(clear, 300) << "rectangles said to lie clearly beside the line";
+}
+
+// A rectangle is said to lie clearly beside a segment's line when it lies well beside it, never
+// when it touches the line or lies a hair from it, when a side or an end is no number or beyond
+// every number, beside a segment of no length, or at coordinates whose products leave the range
+// of numbers (the random rectangles beside slanted segments above are checked too).
+TEST(VLGeometryRect, RectangleClearOfASegmentsLineOnlyWellBesideIt)
+{
+    const auto clear = [](const TRealRect &r, const TRealPoint &a, const TRealPoint &b) { return RectClearOfLine(r, a, b.X - a.X, b.Y - a.Y); };
+    const struct
+    {
+        TRealRect r;
+        TRealPoint a, b;
+        bool clear;
+    } cases[] = {
+        {{20, 30, 0, 10}, {0, 0}, {100, 100}, true},               // below the diagonal, within its box
+        {{0, 10, 20, 30}, {100, 100}, {0, 0}, true},               // above it, the segment the other way
+        {{45, 55, 45, 55}, {0, 0}, {100, 100}, false},             // across it
+        {{50, 60, 40, 50}, {0, 0}, {100, 100}, false},             // a corner on it
+        {{50 + 1e-12, 60, 40, 50 - 1e-12}, {0, 0}, {100, 100}, false}, // a hair beside it
+        {{20, kNaN, 0, 10}, {0, 0}, {100, 100}, false},
+        {{20, 30, 0, kInf}, {0, 0}, {100, 100}, false},
+        {{20, 30, 0, 10}, {0, kNaN}, {100, 100}, false},
+        {{20, 30, 0, 10}, {5, 5}, {5, 5}, false},                  // no length
+        {{2e160, 3e160, 0, 1e160}, {0, 0}, {1e161, 1e161}, false}, // products beyond every number
+        {{2e-110, 3e-110, 0, 1e-110}, {0, 0}, {1e-109, 1e-109}, false},
+        {{4.5e5 + 20, 4.5e5 + 30, 6.2e6, 6.2e6 + 10}, {4.5e5, 6.2e6}, {4.5e5 + 100, 6.2e6 + 100}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r.Left << " " << c.r.Top << " " << c.a.X << " " << c.b.X);
+        EXPECT_EQ(clear(c.r, c.a, c.b), c.clear);
+        if (c.clear)
+            EXPECT_FALSE(c.r.IntersectPolyLine({c.a, c.b}));
+    }
 }
 
 TEST(VLGeometryVertexArr, CountsAndSafeIndexes)
