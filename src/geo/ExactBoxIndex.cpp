@@ -77,6 +77,7 @@ void TExactBoxIndex::Clear()
     fFirst.clear();
     fRank.clear();
     fByRank.clear();
+    fObjByRank.clear();
 }
 
 void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points, const std::vector<std::uint32_t> &First)
@@ -131,8 +132,11 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         return a < b;
     });
     fRank.resize(n);
-    for (std::size_t r = 0; r < n; ++r)
+    fObjByRank.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
         fRank[fByRank[r]] = std::uint32_t(r);
+        fObjByRank[r] = fEntries[fByRank[r]].Obj;
+    }
     // Whether an entry's exact box lies within one of its rounded box: finite and far within the
     // range of whole boxes, where the rounding is to the nearest.
     std::vector<std::uint8_t> close(n);

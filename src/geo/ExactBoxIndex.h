@@ -52,6 +52,8 @@ public:
     std::uint32_t RankOf(const TExactBoxEntry &E) const { return fRank[std::size_t(&E - fEntries.data())]; }
     // The entry at place R of that order.
     const TExactBoxEntry &ByRank(std::uint32_t R) const { return fEntries[fByRank[R]]; }
+    // ByRank(R).Obj, read from a list of the objects by rank.
+    void *ObjByRank(std::uint32_t R) const { return fObjByRank[R]; }
 
     // Calls Take(entry, rounded box) for every entry whose rounded box meets Area (touching
     // counts): the entries TRtree::findEntriesInArea gives, in another order.
@@ -420,4 +422,5 @@ private:
     std::vector<std::uint32_t> fFirst;
     // Each entry's rank, and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
+    std::vector<void *> fObjByRank;
 };

@@ -15,12 +15,6 @@
 static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
 static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
 
-namespace {
-
-enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
-
-} // namespace
-
 TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
 {
     std::vector<const TRealPointsArr *> held;
@@ -63,12 +57,12 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
     // marking below takes the same indexes.
     fPerW = 1 / fW;
     fPerH = 1 / fH;
-    std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOut);
+    std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOutCell);
     // Rows R0 to R1 from the column of Xa to that of Xb.
     const auto mark = [&](double Xa, double Xb, int R0, int R1) {
         const int c0 = Column(Xa), c1 = Column(Xb);
         for (int r = R0; r <= R1; ++r)
-            std::fill(cell.begin() + r * n + c0, cell.begin() + r * n + c1 + 1, std::uint8_t(kNear));
+            std::fill(cell.begin() + r * n + c0, cell.begin() + r * n + c1 + 1, std::uint8_t(kNearCell));
     };
     // The margin with the rounding of the cell arithmetic.
     const double m = kMargin + pad * 1e-6;
@@ -118,17 +112,20 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
             while (left < crossings.size() && crossings[left] <= x)
                 ++left;
             std::uint8_t &v = cell[size_t(r) * size_t(n) + size_t(c)];
-            if (v != kNear)
-                v = (crossings.size() - left) % 2 ? kIn : kOut;
+            if (v != kNearCell)
+                v = std::uint8_t((crossings.size() - left) % 2 ? kInCell : kOutCell);
         }
     }
+    fClass.assign((size_t(n) * size_t(n) + 3) / 4, 0);
+    for (size_t i = 0; i < cell.size(); ++i)
+        fClass[i / 4] |= std::uint8_t(cell[i] << (i % 4 * 2));
     fRun.assign(size_t(n) * size_t(n) + 32, 0);
     for (int r = n - 1; r >= 0; --r)
         for (int c = 0; c < n; ++c) {
             const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
-            if (v == kNear)
+            if (v == kNearCell)
                 continue;
-            const int sign = v == kIn ? 1 : -1;
+            const int sign = v == kInCell ? 1 : -1;
             const int above = r + 1 < n ? sign * fRun[size_t(r + 1) * size_t(n) + size_t(c)] : 0;
             fRun[size_t(r) * size_t(n) + size_t(c)] = std::int8_t(sign * std::min(kLongest, std::max(above, 0) + 1));
         }

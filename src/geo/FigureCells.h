@@ -35,8 +35,8 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        const std::int8_t v = fRun[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
-        return v > 0 ? TAnswer::Inside : v < 0 ? TAnswer::Outside : TAnswer::Unknown;
+        const unsigned v = ClassOf(size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X)));
+        return v == kInCell ? TAnswer::Inside : v == kOutCell ? TAnswer::Outside : TAnswer::Unknown;
     }
 
     // Boxes of whole numbers in coordinates where the cells' plane lies at Origin (a point P
@@ -73,9 +73,9 @@ public:
         for (size_t from = 0; from < apart; ++from) {
             bool in = false;
             for (size_t k = from; k < n; k += apart) {
-                const std::int8_t cell = fRun[CellOf(At, Vertices[k])];
-                in |= cell > 0;
-                out &= cell < 0;
+                const unsigned cell = ClassOf(CellOf(At, Vertices[k]));
+                in |= cell == kInCell;
+                out &= cell == kOutCell;
             }
             if (in)
                 return TAnswer::Inside;
@@ -85,6 +85,10 @@ public:
 
 private:
     static constexpr int kLongest = 127;
+    static constexpr unsigned kNearCell = 0, kInCell = 1, kOutCell = 2;
+
+    // A cell's class by its index (row by row).
+    unsigned ClassOf(size_t Cell) const { return unsigned(fClass[Cell / 4] >> (Cell % 4 * 2)) & 3; }
 
     int Column(double X) const
     {
@@ -120,4 +124,7 @@ private:
     // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
     // 128 cells a side 16 KB, a box a cache line.
     std::vector<std::int8_t> fRun;
+    // The cells' classes (kNearCell, kInCell, kOutCell), two bits a cell, four a byte from its
+    // low bits: the points' tests read a quarter of the runs' memory.
+    std::vector<std::uint8_t> fClass;
 };
