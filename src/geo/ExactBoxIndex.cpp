@@ -75,6 +75,9 @@ void TExactBoxIndex::Clear()
     fEntries.clear();
     fPoints.clear();
     fFirst.clear();
+    fQuads.clear();
+    fQuadFirst.clear();
+    fPacked.clear();
     fRank.clear();
     fByRank.clear();
     fObjByRank.clear();
@@ -120,6 +123,14 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
             fPoints.insert(fPoints.end(), Points.begin() + First[k], Points.begin() + First[k + 1]);
         }
         fFirst.push_back(std::uint32_t(fPoints.size()));
+        fQuadFirst.reserve(n + 1);
+        fPacked.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            fQuadFirst.push_back(std::uint32_t(fQuads.size()));
+            const std::span<const TRealPoint> run(fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]);
+            fPacked.push_back(run.empty() || TFigureCells::AppendQuads(run.subspan(1), fQuads));
+        }
+        fQuadFirst.push_back(std::uint32_t(fQuads.size()));
     }
     fByRank.resize(n);
     std::iota(fByRank.begin(), fByRank.end(), 0u);

@@ -14,6 +14,16 @@
 // crossings of the ray to the right, the same over a cell that no side comes near.
 static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
 static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
+// The points in floats: the shift in cells, a vertex, its product and the sum each rounded once,
+// all of them (in metres) within the grid's side and a vertex's reach of the point where the
+// point lies near the grid, so that a point's place is off by less than a tenth of the margin.
+static_assert((4 * TFigureCells::kQuadReach + 4 * TFigureCells::kQuadReach) / (1 << 23) < TFigureCells::kMargin / 10);
+
+namespace {
+
+enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
+
+} // namespace
 
 TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
 {
@@ -57,12 +67,15 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
     // marking below takes the same indexes.
     fPerW = 1 / fW;
     fPerH = 1 / fH;
-    std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOutCell);
+    fPerWf = float(fPerW);
+    fPerHf = float(fPerH);
+    fTakesQuads = fW * n <= kQuadReach && fH * n <= kQuadReach;
+    std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOut);
     // Rows R0 to R1 from the column of Xa to that of Xb.
     const auto mark = [&](double Xa, double Xb, int R0, int R1) {
         const int c0 = Column(Xa), c1 = Column(Xb);
         for (int r = R0; r <= R1; ++r)
-            std::fill(cell.begin() + r * n + c0, cell.begin() + r * n + c1 + 1, std::uint8_t(kNearCell));
+            std::fill(cell.begin() + r * n + c0, cell.begin() + r * n + c1 + 1, std::uint8_t(kNear));
     };
     // The margin with the rounding of the cell arithmetic.
     const double m = kMargin + pad * 1e-6;
@@ -112,20 +125,17 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
             while (left < crossings.size() && crossings[left] <= x)
                 ++left;
             std::uint8_t &v = cell[size_t(r) * size_t(n) + size_t(c)];
-            if (v != kNearCell)
-                v = std::uint8_t((crossings.size() - left) % 2 ? kInCell : kOutCell);
+            if (v != kNear)
+                v = (crossings.size() - left) % 2 ? kIn : kOut;
         }
     }
-    fClass.assign((size_t(n) * size_t(n) + 3) / 4, 0);
-    for (size_t i = 0; i < cell.size(); ++i)
-        fClass[i / 4] |= std::uint8_t(cell[i] << (i % 4 * 2));
     fRun.assign(size_t(n) * size_t(n) + 32, 0);
     for (int r = n - 1; r >= 0; --r)
         for (int c = 0; c < n; ++c) {
             const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
-            if (v == kNearCell)
+            if (v == kNear)
                 continue;
-            const int sign = v == kInCell ? 1 : -1;
+            const int sign = v == kIn ? 1 : -1;
             const int above = r + 1 < n ? sign * fRun[size_t(r + 1) * size_t(n) + size_t(c)] : 0;
             fRun[size_t(r) * size_t(n) + size_t(c)] = std::int8_t(sign * std::min(kLongest, std::max(above, 0) + 1));
         }
@@ -260,4 +270,23 @@ void TFigureCells::ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX,
     (void)MaxX;
     (void)MaxY;
 #endif
+}
+
+bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads)
+{
+    for (const TRealPoint &v : Vertices)
+        if (!(std::fabs(v.X) <= kQuadReach && std::fabs(v.Y) <= kQuadReach))
+            return false;
+    const size_t n = Vertices.size();
+    for (size_t place = 0; place < (n + 3) / 4 * 4; place += 4) {
+        float x[4], y[4];
+        for (size_t j = 0; j < 4; ++j) {
+            const TRealPoint &v = Vertices[QuadVertex(place + j, n)];
+            x[j] = float(v.X);
+            y[j] = float(v.Y);
+        }
+        Quads.insert(Quads.end(), x, x + 4);
+        Quads.insert(Quads.end(), y, y + 4);
+    }
+    return true;
 }

@@ -226,8 +226,9 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         case TFigureCells::TAnswer::Unknown:
             break;
         }
-        // The position, then the active figure's vertices.
-        if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
+        // The position, then the active figure's vertices (also packed in floats).
+        std::span<const float> quads;
+        if (plot.HoldsVertexOf(at.front(), at.subspan(1), index.QuadsOf(e, quads) ? &quads : nullptr))
             hold(e);
     });
     // Each element once (an element twice in the index has neighbouring ranks).
