@@ -87,8 +87,12 @@ void TExactBoxIndex::Clear()
     fEntries.clear();
     fPoints.clear();
     fFirst.clear();
+    fQuads.clear();
+    fQuadFirst.clear();
+    fPacked.clear();
     fRank.clear();
     fByRank.clear();
+    fObjByRank.clear();
 }
 
 void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points, const std::vector<std::uint32_t> &First)
@@ -131,6 +135,14 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
             fPoints.insert(fPoints.end(), Points.begin() + First[k], Points.begin() + First[k + 1]);
         }
         fFirst.push_back(std::uint32_t(fPoints.size()));
+        fQuadFirst.reserve(n + 1);
+        fPacked.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            fQuadFirst.push_back(std::uint32_t(fQuads.size()));
+            const std::span<const TRealPoint> run(fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]);
+            fPacked.push_back(run.empty() || TFigureCells::AppendQuads(run.subspan(1), fQuads));
+        }
+        fQuadFirst.push_back(std::uint32_t(fQuads.size()));
     }
     fByRank.resize(n);
     std::iota(fByRank.begin(), fByRank.end(), 0u);
@@ -143,8 +155,11 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         return a < b;
     });
     fRank.resize(n);
-    for (std::size_t r = 0; r < n; ++r)
+    fObjByRank.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
         fRank[fByRank[r]] = std::uint32_t(r);
+        fObjByRank[r] = fEntries[fByRank[r]].Obj;
+    }
     // Whether an entry's exact box lies within one of its rounded box: finite and far within the
     // range of whole boxes, where the rounding is to the nearest.
     std::vector<std::uint8_t> close(n);

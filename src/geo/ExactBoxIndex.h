@@ -5,6 +5,7 @@
 // the objects. An entry may also carry a run of points (an outline's vertices), kept beside the
 // runs of its neighbours. Packed in one pass (Hilbert order of the box centres, nodes of 16);
 // read-only afterwards, queries may run concurrently.
+#include "geo/FigureCells.h"
 #include "geo/RTreeIndex.h"
 
 #include <algorithm>
@@ -48,10 +49,23 @@ public:
         return {fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]};
     }
 
+    // The points E carries after its first, as TFigureCells::AppendQuads packs them, into
+    // Quads; false when they would not pack (or the index was built without points).
+    bool QuadsOf(const TExactBoxEntry &E, std::span<const float> &Quads) const
+    {
+        const std::size_t i = std::size_t(&E - fEntries.data());
+        if (fQuadFirst.empty() || !fPacked[i])
+            return false;
+        Quads = {fQuads.data() + fQuadFirst[i], fQuads.data() + fQuadFirst[i + 1]};
+        return true;
+    }
+
     // E's place (from 0) among the entries ordered by key, then by object address.
     std::uint32_t RankOf(const TExactBoxEntry &E) const { return fRank[std::size_t(&E - fEntries.data())]; }
     // The entry at place R of that order.
     const TExactBoxEntry &ByRank(std::uint32_t R) const { return fEntries[fByRank[R]]; }
+    // ByRank(R).Obj, read from a list of the objects by rank.
+    void *ObjByRank(std::uint32_t R) const { return fObjByRank[R]; }
 
     // Calls Take(entry, rounded box) for every entry whose rounded box meets Area (touching
     // counts): the entries TRtree::findEntriesInArea gives, in another order.
@@ -337,9 +351,9 @@ private:
             const unsigned take = hits & ~none, near = take & judged & ~all;
             if (!fFirst.empty())
                 for (unsigned h = take & ~all; h; h &= h - 1) {
-                    const char *at = reinterpret_cast<const char *>(fPoints.data() + fFirst[from + std::size_t(std::countr_zero(h))]);
-                    __builtin_prefetch(at);
-                    __builtin_prefetch(at + 64);
+                    const std::size_t i = from + std::size_t(std::countr_zero(h));
+                    __builtin_prefetch(fPoints.data() + fFirst[i]);
+                    __builtin_prefetch(fQuads.data() + fQuadFirst[i]);
                 }
             for (unsigned h = take; h; h &= h - 1) {
                 const unsigned j = unsigned(std::countr_zero(h));
@@ -403,6 +417,12 @@ private:
     // The entries' points in the entries' order: entry i's from fFirst[i] to fFirst[i + 1].
     std::vector<TRealPoint> fPoints;
     std::vector<std::uint32_t> fFirst;
+    // The same after each entry's first point packed in floats (entry i's from fQuadFirst[i] to
+    // fQuadFirst[i + 1]), and whether they packed.
+    std::vector<float> fQuads;
+    std::vector<std::uint32_t> fQuadFirst;
+    std::vector<std::uint8_t> fPacked;
     // Each entry's rank, and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
+    std::vector<void *> fObjByRank;
 };

@@ -14,6 +14,10 @@
 // crossings of the ray to the right, the same over a cell that no side comes near.
 static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
 static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
+// The points in floats: the shift in cells, a vertex, its product and the sum each rounded once,
+// all of them (in metres) within the grid's side and a vertex's reach of the point where the
+// point lies near the grid, so that a point's place is off by less than a tenth of the margin.
+static_assert((4 * TFigureCells::kQuadReach + 4 * TFigureCells::kQuadReach) / (1 << 23) < TFigureCells::kMargin / 10);
 
 namespace {
 
@@ -63,6 +67,9 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
     // marking below takes the same indexes.
     fPerW = 1 / fW;
     fPerH = 1 / fH;
+    fPerWf = float(fPerW);
+    fPerHf = float(fPerH);
+    fTakesQuads = fW * n <= kQuadReach && fH * n <= kQuadReach;
     std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOut);
     // Rows R0 to R1 from the column of Xa to that of Xb.
     const auto mark = [&](double Xa, double Xb, int R0, int R1) {
@@ -263,4 +270,23 @@ void TFigureCells::ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX,
     (void)MaxX;
     (void)MaxY;
 #endif
+}
+
+bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads)
+{
+    for (const TRealPoint &v : Vertices)
+        if (!(std::fabs(v.X) <= kQuadReach && std::fabs(v.Y) <= kQuadReach))
+            return false;
+    const size_t n = Vertices.size();
+    for (size_t place = 0; place < (n + 3) / 4 * 4; place += 4) {
+        float x[4], y[4];
+        for (size_t j = 0; j < 4; ++j) {
+            const TRealPoint &v = Vertices[QuadVertex(place + j, n)];
+            x[j] = float(v.X);
+            y[j] = float(v.Y);
+        }
+        Quads.insert(Quads.end(), x, x + 4);
+        Quads.insert(Quads.end(), y, y + 4);
+    }
+    return true;
 }

@@ -83,8 +83,96 @@ public:
         return out ? TAnswer::Outside : TAnswer::Unknown;
     }
 
+    // The largest coordinate of a vertex, and the largest side of a grid, taken in floats.
+    static constexpr double kQuadReach = 1e4;
+    // Appends Vertices to Quads in floats, four at a time (the X of four, then their Y), each
+    // four those ClassifyAny takes together, the last four filled with repeats of its first;
+    // false, with nothing appended, when a coordinate is no number or beyond kQuadReach.
+    static bool AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads);
+    // The vertex (of Count) that AppendQuads put at Place.
+    static size_t QuadVertex(size_t Place, size_t Count)
+    {
+        const size_t apart = (Count + 3) / 4, from = Place / 4, k = from + Place % 4 * apart;
+        return k < Count ? k : from;
+    }
+    // Whether ClassifyAnyQuads answers: the grid within kQuadReach.
+    bool TakesQuads() const { return fTakesQuads; }
+    // ClassifyAny for the vertices AppendQuads packed into Quads, their cells found in floats:
+    // a point within some millimetres of a cell's edge may take the neighbouring cell's answer,
+    // which holds for it as well (the cells' margin is far wider). Only where TakesQuads.
+    TAnswer ClassifyAnyQuads(const TRealPoint &At, std::span<const float> Quads) const
+    {
+        if (!fKnown)
+            return TAnswer::Unknown;
+        if (fEmpty)
+            return TAnswer::Outside;
+        // Inside when a cell's run is above 0; outside when every one is below.
+        const TQuadFrame f = QuadFrame(At);
+        int most = -1;
+        for (size_t q = 0; q + 8 <= Quads.size(); q += 8) {
+            alignas(16) std::uint32_t cell[4];
+            QuadCells(f, Quads.data() + q, cell);
+            const int m = std::max(std::max(fRun[cell[0]], fRun[cell[1]]), std::max(fRun[cell[2]], fRun[cell[3]]));
+            if (m > 0)
+                return TAnswer::Inside;
+            most = std::max(most, m);
+        }
+        return most < 0 ? TAnswer::Outside : TAnswer::Unknown;
+    }
+    // Calls Near(place) for each place of Quads (as QuadVertex takes it) whose point
+    // ClassifyAnyQuads found in a cell near a side (each place when nothing is known).
+    template <class TNear>
+    void ForEachNearInQuads(const TRealPoint &At, std::span<const float> Quads, TNear &&Near) const
+    {
+        if (!fKnown) {
+            for (size_t place = 0; place < Quads.size() / 2; ++place)
+                Near(place);
+            return;
+        }
+        if (fEmpty)
+            return;
+        const TQuadFrame f = QuadFrame(At);
+        for (size_t q = 0; q + 8 <= Quads.size(); q += 8) {
+            alignas(16) std::uint32_t cell[4];
+            QuadCells(f, Quads.data() + q, cell);
+            for (size_t j = 0; j < 4; ++j)
+                if (fRun[cell[j]] == 0)
+                    Near(q / 2 + j);
+        }
+    }
+
 private:
     static constexpr int kLongest = 127;
+
+    // A shift in cells (a number that is none stays none; a far one lands beyond the grid
+    // either way: cells are at least 2 kMargin / 250 wide, a vertex's shift far within the
+    // clamp).
+    struct TQuadFrame
+    {
+        float X, Y;
+    };
+    TQuadFrame QuadFrame(const TRealPoint &At) const
+    {
+        return {float(std::clamp((At.X - fX0) * fPerW, -1e9, 1e9)), float(std::clamp((At.Y - fY0) * fPerH, -1e9, 1e9))};
+    }
+    // The cells of the four points of a quad at F.
+    void QuadCells(const TQuadFrame &F, const float *Quad, std::uint32_t *Cell) const
+    {
+#if defined(__SSE2__)
+        // The larger of 0 and a number that is none is 0, as CellOf takes it; a row times the
+        // cells a row is below 65536.
+        const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
+        const __m128 x = _mm_add_ps(_mm_set1_ps(F.X), _mm_mul_ps(_mm_loadu_ps(Quad), _mm_set1_ps(fPerWf)));
+        const __m128 y = _mm_add_ps(_mm_set1_ps(F.Y), _mm_mul_ps(_mm_loadu_ps(Quad + 4), _mm_set1_ps(fPerHf)));
+        const __m128i c = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, zero), last));
+        const __m128i r = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, zero), last));
+        _mm_store_si128(reinterpret_cast<__m128i *>(Cell), _mm_add_epi32(_mm_mullo_epi16(r, _mm_set1_epi32(fCells)), c));
+#else
+        const auto index = [this](float t) { return !(t >= 0) ? 0u : t >= float(fCells - 1) ? std::uint32_t(fCells - 1) : std::uint32_t(t); };
+        for (size_t j = 0; j < 4; ++j)
+            Cell[j] = index(F.Y + Quad[4 + j] * fPerHf) * std::uint32_t(fCells) + index(F.X + Quad[j] * fPerWf);
+#endif
+    }
 
     int Column(double X) const
     {
@@ -112,6 +200,8 @@ private:
 
     bool fKnown = false;
     bool fEmpty = false; // no figure holds anything
+    bool fTakesQuads = false;
+    float fPerWf = 1, fPerHf = 1;
     int fCells = 0;
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
     // By rows, a byte a cell: for a cell inside the run of inside cells from it up its column

@@ -51,19 +51,35 @@ bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const
     return HoldsVertexOf(E.Position(), E.Figure().vertexes);
 }
 
-bool TPreparedOutline::HoldsVertexOf(const TRealPoint &Position, std::span<const TRealPoint> Vertices) const
+bool TPreparedOutline::HoldsVertexOf(const TRealPoint &Position, std::span<const TRealPoint> Vertices, const std::span<const float> *Quads) const
 {
     if (!fPolygon)
         return false;
     const TRealPoint shift{Position.X - fOrigin.X, Position.Y - fOrigin.Y};
     // Most elements are answered by the cells of all their vertices at once.
-    switch (fCells.ClassifyAny(shift, Vertices)) {
+    switch (Quads && fCells.TakesQuads() ? fCells.ClassifyAnyQuads(shift, *Quads) : fCells.ClassifyAny(shift, Vertices)) {
     case TFigureCells::TAnswer::Inside:
         return true;
     case TFigureCells::TAnswer::Outside:
         return false;
     case TFigureCells::TAnswer::Unknown:
         break;
+    }
+    const auto held = [this](const TRealPoint &P) {
+        bool inside = false;
+        for (const TBandedFigure &f : fFigures)
+            if (f.HitPoint(P))
+                inside = !inside;
+        return inside;
+    };
+    // The vertices the floats found near a side (the others they answered outside).
+    if (Quads && fCells.TakesQuads()) {
+        bool any = false;
+        fCells.ForEachNearInQuads(shift, *Quads, [&](size_t Place) {
+            const TRealPoint &v = Vertices[TFigureCells::QuadVertex(Place, Vertices.size())];
+            any = any || held({v.X + shift.X, v.Y + shift.Y});
+        });
+        return any;
     }
     for (const TRealPoint &v : Vertices) {
         const TRealPoint p{v.X + shift.X, v.Y + shift.Y};
@@ -76,11 +92,7 @@ bool TPreparedOutline::HoldsVertexOf(const TRealPoint &Position, std::span<const
         case TFigureCells::TAnswer::Unknown:
             break;
         }
-        bool inside = false;
-        for (const TBandedFigure &f : fFigures)
-            if (f.HitPoint(p))
-                inside = !inside;
-        if (inside)
+        if (held(p))
             return true;
     }
     return false;

@@ -21,8 +21,9 @@ public:
     // coordinates (on an edge counts; inside an even number of figures does not); false for an
     // outline that is no polygon.
     bool HoldsVertexOf(const TPolyPixObject &E) const;
-    // The same for an element at Position with the (relative) vertices of its active figure.
-    bool HoldsVertexOf(const TRealPoint &Position, std::span<const TRealPoint> Vertices) const;
+    // The same for an element at Position with the (relative) vertices of its active figure;
+    // with Quads, also those vertices as TFigureCells::AppendQuads packed them.
+    bool HoldsVertexOf(const TRealPoint &Position, std::span<const TRealPoint> Vertices, const std::span<const float> *Quads = nullptr) const;
     // For an element whose vertices all lie in Box (world coordinates): Inside when
     // HoldsVertexOf holds for it as soon as its active figure has a vertex, Outside when it
     // does not hold, Unknown when only the test tells (always without cells).

@@ -3,6 +3,7 @@
 // exact boxes, keys and flags come back as given; a walk with many areas gives each entry the
 // areas it meets; the points given with the entries come back with them.
 #include "geo/ExactBoxIndex.h"
+#include "geo/FigureCells.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -192,17 +193,19 @@ TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
 }
 
 // Each entry comes with the points it was given (none, one, several), whatever order the packing
-// puts it in; an index built without points gives none.
+// puts it in, and those after its first packed in floats unless one lies beyond their reach; an
+// index built without points gives none.
 TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
 {
     QRandomGenerator rnd(20261218);
     const std::vector<TExactBoxEntry> entries = ExactEntriesOf(700, rnd);
     std::vector<TRealPoint> points;
     std::vector<std::uint32_t> first;
+    const auto pointOf = [](int Key, int K) { return TRealPoint{K == 2 && Key % 3 == 0 ? 2e4 : double(Key), double(K)}; };
     for (const TExactBoxEntry &e : entries) {
         first.push_back(std::uint32_t(points.size()));
         for (int k = 0; k < e.Key % 5; ++k)
-            points.push_back({double(e.Key), double(k)});
+            points.push_back(pointOf(e.Key, k));
     }
     first.push_back(std::uint32_t(points.size()));
     TExactBoxIndex index, bare;
@@ -214,10 +217,21 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
         const std::span<const TRealPoint> own = index.PointsOf(e);
         ASSERT_EQ(int(own.size()), e.Key % 5) << e.Key;
         for (int k = 0; k < int(own.size()); ++k)
-            EXPECT_EQ(own[size_t(k)], (TRealPoint{double(e.Key), double(k)})) << e.Key;
+            EXPECT_EQ(own[size_t(k)], pointOf(e.Key, k)) << e.Key;
+        std::span<const float> quads;
+        std::vector<float> want;
+        const bool packs = own.empty() || TFigureCells::AppendQuads(own.subspan(1), want);
+        EXPECT_EQ(packs, own.size() < 3 || e.Key % 3 != 0) << e.Key;
+        ASSERT_EQ(index.QuadsOf(e, quads), packs) << e.Key;
+        if (packs)
+            EXPECT_EQ(std::vector<float>(quads.begin(), quads.end()), want) << e.Key;
     });
     EXPECT_EQ(seen, 700);
-    bare.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) { EXPECT_TRUE(bare.PointsOf(e).empty()); });
+    bare.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) {
+        EXPECT_TRUE(bare.PointsOf(e).empty());
+        std::span<const float> quads;
+        EXPECT_FALSE(bare.QuadsOf(e, quads));
+    });
 }
 
 // A judged walk takes a node's entries whole or leaves them out only as their exact boxes allow:
@@ -379,6 +393,7 @@ TEST(ExactBoxIndex, EntriesRankByKeyThenByObject)
         for (int r = 0; r < count; ++r) {
             const TExactBoxEntry &e = index.ByRank(std::uint32_t(r));
             EXPECT_EQ(index.RankOf(e), std::uint32_t(r));
+            EXPECT_EQ(index.ObjByRank(std::uint32_t(r)), e.Obj);
             got.emplace_back(e.Key, e.Obj);
         }
         EXPECT_EQ(got, want);

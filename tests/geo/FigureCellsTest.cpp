@@ -7,8 +7,10 @@
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
         for (int cells : {8, 32}) {
             const TFigureCells grid(figures, cells);
             const double w = x1 - x0, h = y1 - y0;
-            int decided = 0, boxes = 0;
+            int decided = 0, boxes = 0, quadded = 0, quadsDiffer = 0;
             // Boxes of up to a fifth of the figures' size, and points, scattered over them and
             // about them; points on and just beside the vertices and the middles of the sides.
             std::vector<TRealRect> tests;
@@ -122,6 +124,30 @@ TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
                         ASSERT_EQ(all, any ? TFigureCells::TAnswer::Inside : every ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown);
                     else
                         ASSERT_EQ(all == TFigureCells::TAnswer::Inside, any);
+                    // The same in floats, where the grid takes them: answered as the side test
+                    // holds them, the side test of the points near a side telling the rest; as
+                    // ClassifyAny but for a point a hair from a cell's edge. A vertex that is no
+                    // number does not pack.
+                    std::vector<float> quads;
+                    const bool packed = TFigureCells::AppendQuads(vertices, quads);
+                    ASSERT_EQ(packed, std::all_of(vertices.begin(), vertices.end(), [](const TRealPoint &v) {
+                                  return std::fabs(v.X) <= TFigureCells::kQuadReach && std::fabs(v.Y) <= TFigureCells::kQuadReach;
+                              }));
+                    if (packed && grid.TakesQuads()) {
+                        const TFigureCells::TAnswer floats = grid.ClassifyAnyQuads(at, quads);
+                        ++quadded;
+                        quadsDiffer += floats != all;
+                        if (floats != TFigureCells::TAnswer::Unknown)
+                            ASSERT_EQ(held, floats == TFigureCells::TAnswer::Inside) << "points at " << box.Left << ' ' << box.Top;
+                        else {
+                            bool near = false;
+                            grid.ForEachNearInQuads(at, quads, [&](size_t Place) {
+                                const TRealPoint &v = vertices[TFigureCells::QuadVertex(Place, vertices.size())];
+                                near = near || HeldBySides(sides, {v.X + at.X, v.Y + at.Y});
+                            });
+                            ASSERT_EQ(near, held) << "points at " << box.Left << ' ' << box.Top;
+                        }
+                    }
                 }
                 const TFigureCells::TAnswer answer = grid.Classify(box);
                 ++boxes;
@@ -139,8 +165,13 @@ TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
                 for (const TRealPoint &p : points)
                     ASSERT_EQ(HeldBySides(sides, p), want) << cells << " cells, box " << l << ' ' << r << ' ' << t << ' ' << b << " at " << p.X << ' ' << p.Y;
             }
-            // The cells decide many boxes, most with the finer grid.
+            // The cells decide many boxes, most with the finer grid; the floats rarely answer
+            // otherwise than the doubles.
             EXPECT_GT(decided, boxes / (cells == 32 ? 2 : 5)) << cells << " cells";
+            EXPECT_TRUE(grid.TakesQuads());
+            EXPECT_LE(quadsDiffer, quadded / 100);
+            if (std::string_view(c.name) != "far from zero")
+                EXPECT_GT(quadded, boxes / 2);
         }
     }
 }
@@ -352,16 +383,47 @@ TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
     const TRealPointsArr square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     const TFigureCells grid({&square}, 32);
     const TRealPoint at{-50, 10}, in{100, 40}, side{50, -10}, out{-20, 0};
+    // Both ways: the vertices as given, and packed in floats, where the places near a side are
+    // those of the odd vertex alone.
+    const auto answers = [&grid, &at](const std::vector<TRealPoint> &V, TFigureCells::TAnswer Want) {
+        EXPECT_EQ(grid.ClassifyAny(at, V), Want);
+        std::vector<float> quads;
+        ASSERT_TRUE(TFigureCells::AppendQuads(V, quads));
+        ASSERT_EQ(quads.size(), (V.size() + 3) / 4 * 8);
+        EXPECT_EQ(grid.ClassifyAnyQuads(at, quads), Want);
+    };
+    ASSERT_TRUE(grid.TakesQuads());
     for (size_t n = 1; n <= 21; ++n)
         for (size_t k = 0; k < n; ++k) {
             SCOPED_TRACE(testing::Message() << n << " vertices, the odd one at " << k);
             std::vector<TRealPoint> v(n, out);
-            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Outside);
+            answers(v, TFigureCells::TAnswer::Outside);
             v[k] = in;
-            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+            answers(v, TFigureCells::TAnswer::Inside);
             v[k] = side;
-            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Unknown);
+            answers(v, TFigureCells::TAnswer::Unknown);
+            std::vector<float> quads;
+            TFigureCells::AppendQuads(v, quads);
+            std::vector<size_t> near;
+            grid.ForEachNearInQuads(at, quads, [&](size_t Place) { near.push_back(TFigureCells::QuadVertex(Place, n)); });
+            ASSERT_FALSE(near.empty());
+            for (size_t i : near)
+                EXPECT_EQ(i, k);
             v[(k + 1) % n] = in;
-            EXPECT_EQ(grid.ClassifyAny(at, v), TFigureCells::TAnswer::Inside);
+            answers(v, TFigureCells::TAnswer::Inside);
         }
+    // Every vertex in a place, each four a quarter of them apart.
+    for (size_t n = 1; n <= 21; ++n) {
+        std::vector<int> placed(n);
+        for (size_t place = 0; place < (n + 3) / 4 * 4; ++place)
+            ++placed[TFigureCells::QuadVertex(place, n)];
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), 0), 0) << n;
+        EXPECT_EQ(TFigureCells::QuadVertex(1, n), n > 1 ? (n + 3) / 4 : 0) << n;
+    }
+    // A vertex beyond the floats' reach, and a grid too large for them.
+    std::vector<float> quads;
+    EXPECT_FALSE(TFigureCells::AppendQuads(std::vector<TRealPoint>{in, {2e4, 0}}, quads));
+    EXPECT_TRUE(quads.empty());
+    const TRealPointsArr wide{{0, 0}, {2e4, 0}, {2e4, 10}};
+    EXPECT_FALSE(TFigureCells({&wide}, 32).TakesQuads());
 }

@@ -226,8 +226,9 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         case TFigureCells::TAnswer::Unknown:
             break;
         }
-        // The position, then the active figure's vertices.
-        if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
+        // The position, then the active figure's vertices (also packed in floats).
+        std::span<const float> quads;
+        if (plot.HoldsVertexOf(at.front(), at.subspan(1), index.QuadsOf(e, quads) ? &quads : nullptr))
             hold(e);
     });
     // Each element once (an element twice in the index has neighbouring ranks).
@@ -237,7 +238,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         for (std::uint64_t some = std::exchange(words[w], 0); some; some &= some - 1) {
             const std::size_t b = w * 64 + std::size_t(std::countr_zero(some));
             for (std::uint64_t set = std::exchange(bits[b], 0); set; set &= set - 1) {
-                void *obj = index.ByRank(std::uint32_t(b * 64 + std::size_t(std::countr_zero(set)))).Obj;
+                void *obj = index.ObjByRank(std::uint32_t(b * 64 + std::size_t(std::countr_zero(set))));
                 auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(obj));
                 if (obj != self && (Held.empty() || Held.back() != outline))
                     Held.push_back(outline);
