@@ -1,12 +1,11 @@
 #include "app/ProgramIcon.h"
+#include "platform/core/PoolTask.h"
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QThreadPool>
 #include <array>
 #include <future>
-#include <memory>
 
 namespace {
 
@@ -55,9 +54,7 @@ void DrawProgramIconAhead()
 {
     if (Ahead().valid())
         return;
-    auto task = std::make_shared<std::packaged_task<TPictures()>>(DrawAll);
-    Ahead() = task->get_future().share();
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    Ahead() = StartOnPool(DrawAll).share();
 }
 
 QIcon ProgramIcon()

@@ -1,9 +1,9 @@
 #include "geo/Proj4.h"
 #include "platform/core/LateLibrary.h"
+#include "platform/core/PoolTask.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
-#include <QThreadPool>
 #include <proj.h>
 
 #include <cmath>
@@ -198,14 +198,12 @@ public:
             return;
         fStarted = true;
         fFor = std::this_thread::get_id();
-        auto task = std::make_shared<std::packaged_task<std::unique_ptr<TThreadProj>()>>([] {
+        fReady = StartOnPool([] {
             auto tp = std::make_unique<TThreadProj>();
             if (tp->Api())
                 tp->OpenDatabase();
             return tp;
         });
-        fReady = task->get_future();
-        QThreadPool::globalInstance()->start([task] { (*task)(); });
     }
     // The context made for the calling thread, waited for; null for any other thread and after
     // the first take.

@@ -1,10 +1,10 @@
 #include "platform/CommonStyleIcons.h"
 #include "platform/core/ImageFormats.h"
+#include "platform/core/PoolTask.h"
 #include <QGuiApplication>
 #include <QHash>
 #include <QPixmap>
 #include <QStyleOption>
-#include <QThreadPool>
 #include <array>
 #include <future>
 #include <iterator>
@@ -112,7 +112,7 @@ void ReadCommonStyleIconsAhead()
     if (Ahead().valid())
         return;
     // converted there too where the pixmaps would convert them on the GUI thread
-    auto task = std::make_shared<std::packaged_task<std::array<TPictures, kIcons>()>>([convert = PixmapsKeep32Bits()] {
+    Ahead() = StartOnPool([convert = PixmapsKeep32Bits()] {
         std::array<TPictures, kIcons> all;
         for (size_t i = 0; i < kIcons; ++i) {
             all[i] = ReadPictures(CommonIcons[i]);
@@ -121,7 +121,5 @@ void ReadCommonStyleIconsAhead()
                     picture = PixmapReady(picture);
         }
         return all;
-    });
-    Ahead() = task->get_future().share();
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    }).share();
 }
