@@ -910,6 +910,15 @@ TEST_F(NormLosses, ALossCallWritesTheCallersRowsOnlyWhereTheirValuesOrTheirPrece
             n += before.count(id) == 0 || before.at(id) != stamp;
         return n;
     };
+    // Stamps are the server's clock in whole milliseconds: a call meant to stamp later waits for it
+    // to pass the stamps there are.
+    const auto clockPast = [&](const std::map<int, double> &Stamps) {
+        double last = 0;
+        for (const auto &[id, stamp] : Stamps)
+            last = std::max(last, stamp);
+        while (srv.Scalar(QStringLiteral("SELECT julianday('now')")).toDouble() <= last) {
+        }
+    };
     srv.Exec(QStringLiteral("DELETE FROM UchNormPoteriUser"));
     call(90);
     const std::map<int, double> first = stamps();
@@ -921,6 +930,7 @@ TEST_F(NormLosses, ALossCallWritesTheCallersRowsOnlyWhereTheirValuesOrTheirPrece
     EXPECT_EQ(Rows(*admin), own);
     // A shared row newer than the caller's one, older than the next call.
     const int pipe = first.begin()->first;
+    clockPast(first);
     srv.Exec(QStringLiteral("UPDATE UchPoteri SET NormTeploPoteriP = 777, NormTeploPoteriO = 555, UsedChasi = 0, "
                             "NormStamp = ((SELECT Stamp FROM UchNormPoteriUser WHERE IdObject = 1 AND Id = ?1) + julianday('now')) / 2 "
                             "WHERE IdObject = 1 AND Id = ?1"),
@@ -931,6 +941,7 @@ TEST_F(NormLosses, ALossCallWritesTheCallersRowsOnlyWhereTheirValuesOrTheirPrece
     EXPECT_EQ(Rows(*admin), own);
     // Other temperatures: every row anew.
     const std::map<int, double> before = stamps();
+    clockPast(before);
     call(95);
     EXPECT_EQ(rewritten(before), int(before.size()));
     EXPECT_NE(Rows(*admin), own);
