@@ -35,49 +35,23 @@ TMBR TExactBoxIndex::Ordered(const TMBR &B)
     return {{std::min(B.Left.X, B.Right.X), std::min(B.Left.Y, B.Right.Y)}, {std::max(B.Left.X, B.Right.X), std::max(B.Left.Y, B.Right.Y)}};
 }
 
-bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, std::size_t Direct, TFewAreas &Few)
+bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few)
 {
     const std::size_t n = Areas.size();
     Few.Count = n;
-    // Up to Direct areas are all compared at once: no runs. A run with no area that may meet a
-    // box meets nothing.
-    Few.RunQuads = n > Direct ? ((n + 3) / 4 + 3) / 4 : 0;
     std::uint64_t some = 0;
-    std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (std::size_t k = 0; k < n; ++k) {
         // Cut to Q, so within the range of whole boxes; one beyond it meets none of them.
         const TWideBox &a = Areas[k];
         const bool in = (a.Left <= INT32_MAX) & (a.Top <= INT32_MAX) & (a.Right >= INT32_MIN) & (a.Bottom >= INT32_MIN);
         const auto cut = [](std::int64_t v, std::int32_t lo, std::int32_t hi) { return std::int32_t(std::clamp<std::int64_t>(v, lo, hi)); };
-        const std::int32_t l = cut(a.Left, Q.Left.X, INT32_MAX), t = cut(a.Top, Q.Left.Y, INT32_MAX), r = cut(a.Right, INT32_MIN, Q.Right.X),
-                           b = cut(a.Bottom, INT32_MIN, Q.Right.Y);
-        Few.MinX[k] = l;
-        Few.MinY[k] = t;
-        Few.MaxX[k] = r;
-        Few.MaxY[k] = b;
+        Few.MinX[k] = cut(a.Left, Q.Left.X, INT32_MAX);
+        Few.MinY[k] = cut(a.Top, Q.Left.Y, INT32_MAX);
+        Few.MaxX[k] = cut(a.Right, INT32_MIN, Q.Right.X);
+        Few.MaxY[k] = cut(a.Bottom, INT32_MIN, Q.Right.Y);
         some |= std::uint64_t(in) << k;
-        if (in) {
-            x0 = std::min(x0, l);
-            y0 = std::min(y0, t);
-            x1 = std::max(x1, r);
-            y1 = std::max(y1, b);
-        }
     }
     Few.Some = some;
-    Few.Union = {{x0, y0}, {x1, y1}};
-    if (Few.RunQuads) {
-        std::fill_n(Few.RunMinX, 4 * Few.RunQuads, INT32_MAX);
-        std::fill_n(Few.RunMinY, 4 * Few.RunQuads, INT32_MAX);
-        std::fill_n(Few.RunMaxX, 4 * Few.RunQuads, INT32_MIN);
-        std::fill_n(Few.RunMaxY, 4 * Few.RunQuads, INT32_MIN);
-        for (std::uint64_t m = some; m; m &= m - 1) {
-            const std::size_t k = std::size_t(std::countr_zero(m)), r = k / 4;
-            Few.RunMinX[r] = std::min(Few.RunMinX[r], Few.MinX[k]);
-            Few.RunMinY[r] = std::min(Few.RunMinY[r], Few.MinY[k]);
-            Few.RunMaxX[r] = std::max(Few.RunMaxX[r], Few.MaxX[k]);
-            Few.RunMaxY[r] = std::max(Few.RunMaxY[r], Few.MaxY[k]);
-        }
-    }
     return some != 0;
 }
 
@@ -214,99 +188,67 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
 }
 
 template <class TLanes>
-__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Parent, const TFewAreas &F,
-                                                                   TGroupMet &Out)
+__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, const TFewAreas &F, TFound &Out)
 {
     const std::size_t from = Group * kFan;
-    const TColumns c(L);
     // The padding of the last group meets nothing.
     const unsigned real = from + kFan <= L.Count ? (1u << kFan) - 1 : (1u << (L.Count - from)) - 1;
-    unsigned hits = 0;
-    Out.From = from;
-    if (AtMost(Parent, kByArea)) {
-        // The group's boxes meeting each area, then each box's areas from those.
-        unsigned by[kByArea] = {};
-        int area[kByArea] = {};
-        std::size_t n = 0;
-        for (std::uint64_t m = Parent; m; m &= m - 1, ++n) {
-            area[n] = std::countr_zero(m);
-            by[n] = TLanes::Group(c, from, F.Areas().Box(std::size_t(area[n]))) & real;
-            hits |= by[n];
-        }
-        for (unsigned h = hits; h; h &= h - 1) {
-            const int j = std::countr_zero(h);
-            std::uint64_t m = 0;
-            for (std::size_t t = 0; t < kByArea; ++t)
-                m |= std::uint64_t(by[t] >> j & 1) << area[t];
-            Out.Met[j] = m;
-        }
-    } else
-        for (unsigned n = TLanes::Group(c, from, F.Union) & real; n; n &= n - 1) {
-            const std::size_t j = std::size_t(std::countr_zero(n));
-            Out.Met[j] = TLanes::Few(F, L.Box(from + j));
-            hits |= unsigned(Out.Met[j] != 0) << j;
-        }
-    Out.Hits = hits;
+    std::uint64_t met[kFan];
+    TLanes::Children(TColumns(L), from, F, met);
+    if (Out.Items.size() < Out.Count + kFan)
+        Out.Items.resize(2 * (Out.Count + kFan));
+    TNodeMet *to = Out.Items.data();
+    std::size_t n = Out.Count;
+    for (std::size_t j = 0; j < kFan; ++j) {
+        const std::uint64_t m = met[j] & F.Some & (std::uint64_t(0) - ((real >> j) & 1));
+        to[n] = {from + j, m};
+        n += m != 0;
+    }
+    Out.Count = n;
 }
 
 template <class TLanes>
 __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAreas &F, TFound &Found) const
 {
-    // A group of each level on the way down from the top, with its boxes not yet entered (an
-    // index of int entries has at most eight levels).
-    constexpr int kDepth = 16;
-    TGroupMet at[kDepth];
-    const int top = int(fLevels.size()) - 1;
-    int level = top;
-    const auto take = [this, &Found](const TGroupMet &G) {
-        for (unsigned h = G.Hits; h; h &= h - 1) {
-            const std::size_t j = std::size_t(std::countr_zero(h)), i = G.From + j;
-            const char *e = reinterpret_cast<const char *>(&fEntries[i].Box);
-            __builtin_prefetch(e);
-            __builtin_prefetch(e + sizeof(TRealRect) - 1);
-            Found.emplace_back(i, G.Met[j]);
-        }
-    };
-    MeetFew<TLanes>(fLevels[std::size_t(top)], 0, F.Some, F, at[top]);
-    if (top == 0) {
-        take(at[0]);
-        return;
-    }
-    while (level <= top) {
-        TGroupMet &g = at[level];
-        if (!g.Hits) {
-            ++level;
-            continue;
-        }
-        const std::size_t j = std::size_t(std::countr_zero(g.Hits));
-        g.Hits &= g.Hits - 1;
-        MeetFew<TLanes>(fLevels[std::size_t(level - 1)], g.From + j, g.Met[j], F, at[level - 1]);
-        if (level == 1)
-            take(at[0]);
-        else
-            --level;
+    // The nodes met on a level above the entries, and those met on the level below.
+    thread_local TFound above[2];
+    TFound *met = &above[0], *below = &above[1];
+    if (met->Items.empty())
+        met->Items.resize(kFan);
+    met->Items[0] = {0, F.Some};
+    met->Count = 1;
+    for (std::size_t level = fLevels.size(); level-- > 0;) {
+        TFound &out = level ? *below : Found;
+        out.Count = 0;
+        const TLevel &l = fLevels[level];
+        for (std::size_t n = 0; n < met->Count; ++n)
+            MeetFew<TLanes>(l, met->Items[n].Node, F, out);
+        std::swap(met, below);
     }
 }
 
 // Four boxes at once.
 struct TExactBoxIndex::TNarrowLanes
 {
-    // Bit j set when box j (j < kFan) of the columns meets Q.
-    static unsigned Group(const TColumns &C, std::size_t From, const TMBR &Q)
+    // Met[j]: bit k set when box From + j of the columns meets area k of F (of those below
+    // F.Count rounded up to four).
+    static void Children(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t (&Met)[kFan])
     {
-        const TQuery q(Q);
-        unsigned hits = 0;
-        for (std::size_t k = 0; k < kFan; k += 4)
-            hits |= MeetsQuad(C, From + k, q) << k;
-        return hits;
+        const TColumns areas(F.MinX, F.MinY, F.MaxX, F.MaxY);
+        for (std::size_t j = 0; j < kFan; ++j) {
+            const TQuery q(C.Box(From + j));
+            std::uint64_t m = 0;
+            for (std::size_t k = 0; k < F.Count; k += 4)
+                m |= std::uint64_t(MeetsQuad(areas, k, q)) << k;
+            Met[j] = m;
+        }
     }
-    static std::uint64_t Few(const TFewAreas &F, const TMBR &Box) { return MeetsFew(F, Box); }
 };
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
 
-// Bit j set when box j (j < 8) of the columns from At meets the query's sides.
+// Bit j set when box j (j < 8) of the columns meets the query's sides.
 __attribute__((target("avx2"))) inline unsigned MeetsEight(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1,
                                                           const std::int32_t *Y1, __m256i QX0, __m256i QY0, __m256i QX1, __m256i QY1)
 {
@@ -318,51 +260,70 @@ __attribute__((target("avx2"))) inline unsigned MeetsEight(const std::int32_t *X
     return unsigned(~_mm256_movemask_ps(_mm256_castsi256_ps(miss)) & 0xFF);
 }
 
-// Bits j of sixteen boxes of the columns from At meeting Q.
-__attribute__((target("avx2"))) inline unsigned MeetsSixteen(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1,
-                                                            const std::int32_t *Y1, const TMBR &Q)
-{
-    const __m256i qx0 = _mm256_set1_epi32(Q.Left.X), qy0 = _mm256_set1_epi32(Q.Left.Y), qx1 = _mm256_set1_epi32(Q.Right.X),
-                  qy1 = _mm256_set1_epi32(Q.Right.Y);
-    return MeetsEight(X0, Y0, X1, Y1, qx0, qy0, qx1, qy1) | MeetsEight(X0 + 8, Y0 + 8, X1 + 8, Y1 + 8, qx0, qy0, qx1, qy1) << 8;
-}
-
 } // namespace
 
 // Eight boxes at once.
 struct TExactBoxIndex::TWideLanes
 {
-    __attribute__((target("avx2"))) static unsigned Group(const TColumns &C, std::size_t From, const TMBR &Q)
+    // As TNarrowLanes::Children, eight areas at once.
+    __attribute__((target("avx2"))) static void Children(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t (&Met)[kFan])
     {
-        return MeetsSixteen(C.MinX + From, C.MinY + From, C.MaxX + From, C.MaxY + From, Q);
+        for (std::size_t j = 0; j < kFan; ++j) {
+            const std::size_t i = From + j;
+            const __m256i x0 = _mm256_set1_epi32(C.MinX[i]), y0 = _mm256_set1_epi32(C.MinY[i]), x1 = _mm256_set1_epi32(C.MaxX[i]),
+                          y1 = _mm256_set1_epi32(C.MaxY[i]);
+            std::uint64_t m = 0;
+            for (std::size_t k = 0; k < F.Count; k += 8)
+                m |= std::uint64_t(MeetsEight(F.MinX + k, F.MinY + k, F.MaxX + k, F.MaxY + k, x0, y0, x1, y1)) << k;
+            Met[j] = m;
+        }
     }
-    // Up to kWideDirectAreas areas (their columns hold kFewAreas) all compared, eight at a time;
-    // more, by their runs.
-    __attribute__((target("avx2"))) static std::uint64_t Few(const TFewAreas &F, const TMBR &Box)
+};
+
+// Sixteen boxes at once.
+struct TExactBoxIndex::TWidestLanes
+{
+    // Bits k of sixteen areas from K meeting box I of the columns.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static std::uint64_t Meets(const TColumns &C, std::size_t I, __m512i X0, __m512i Y0,
+                                                                                    __m512i X1, __m512i Y1)
     {
-        static_assert(kFewAreas % 8 == 0);
-        if (F.Count > kWideDirectAreas)
-            return MeetsFew(F, Box);
-        const __m256i qx0 = _mm256_set1_epi32(Box.Left.X), qy0 = _mm256_set1_epi32(Box.Left.Y), qx1 = _mm256_set1_epi32(Box.Right.X),
-                      qy1 = _mm256_set1_epi32(Box.Right.Y);
-        std::uint64_t hits = 0;
-        for (std::size_t k = 0; k < F.Count; k += 8)
-            hits |= std::uint64_t(MeetsEight(F.MinX + k, F.MinY + k, F.MaxX + k, F.MaxY + k, qx0, qy0, qx1, qy1)) << k;
-        return hits & F.Some;
+        __mmask16 m = _mm512_cmple_epi32_mask(X0, _mm512_set1_epi32(C.MaxX[I]));
+        m = _mm512_mask_cmple_epi32_mask(m, Y0, _mm512_set1_epi32(C.MaxY[I]));
+        m = _mm512_mask_cmpge_epi32_mask(m, X1, _mm512_set1_epi32(C.MinX[I]));
+        m = _mm512_mask_cmpge_epi32_mask(m, Y1, _mm512_set1_epi32(C.MinY[I]));
+        return m;
+    }
+    // As TNarrowLanes::Children, sixteen areas at once.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Children(const TColumns &C, std::size_t From, const TFewAreas &F,
+                                                                               std::uint64_t (&Met)[kFan])
+    {
+        __m512i x0 = _mm512_loadu_si512(F.MinX), y0 = _mm512_loadu_si512(F.MinY), x1 = _mm512_loadu_si512(F.MaxX),
+                y1 = _mm512_loadu_si512(F.MaxY);
+        for (std::size_t j = 0; j < kFan; ++j)
+            Met[j] = Meets(C, From + j, x0, y0, x1, y1);
+        for (std::size_t k = 16; k < F.Count; k += 16) {
+            x0 = _mm512_loadu_si512(F.MinX + k);
+            y0 = _mm512_loadu_si512(F.MinY + k);
+            x1 = _mm512_loadu_si512(F.MaxX + k);
+            y1 = _mm512_loadu_si512(F.MaxY + k);
+            for (std::size_t j = 0; j < kFan; ++j)
+                Met[j] |= Meets(C, From + j, x0, y0, x1, y1) << k;
+        }
     }
 };
 
 namespace {
 
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-bool gWide = kHasAvx2;
+const bool kHasAvx512 = kHasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+int gLanes = kHasAvx512 ? 16 : kHasAvx2 ? 8 : 4;
 
 } // namespace
 
-bool TExactBoxIndex::SetWideCompares(bool On)
+int TExactBoxIndex::SetCompareLanes(int Lanes)
 {
-    const bool was = gWide;
-    gWide = On && kHasAvx2;
+    const int was = gLanes;
+    gLanes = Lanes >= 16 && kHasAvx512 ? 16 : Lanes >= 8 && kHasAvx2 ? 8 : 4;
     return was;
 }
 
@@ -370,23 +331,33 @@ __attribute__((target("avx2"))) void TExactBoxIndex::WalkFewWide(const TFewAreas
 {
     WalkFew<TWideLanes>(F, Found);
 }
-#else
-bool TExactBoxIndex::SetWideCompares(bool)
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void TExactBoxIndex::WalkFewWidest(const TFewAreas &F, TFound &Found) const
 {
-    return false;
+    WalkFew<TWidestLanes>(F, Found);
+}
+#else
+int TExactBoxIndex::SetCompareLanes(int)
+{
+    return 4;
 }
 #endif
 
 void TExactBoxIndex::VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const
 {
     thread_local TFewAreas few;
+    Found.Count = 0;
+    if (!FewAreas(Q, Areas, few))
+        return;
 #if defined(__x86_64__) || defined(__i386__)
-    if (gWide) {
-        if (FewAreas(Q, Areas, kWideDirectAreas, few))
-            WalkFewWide(few, Found);
+    if (gLanes == 16) {
+        WalkFewWidest(few, Found);
+        return;
+    }
+    if (gLanes == 8) {
+        WalkFewWide(few, Found);
         return;
     }
 #endif
-    if (FewAreas(Q, Areas, kDirectAreas, few))
-        WalkFew<TNarrowLanes>(few, Found);
+    WalkFew<TNarrowLanes>(few, Found);
 }

@@ -114,22 +114,29 @@ public:
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
     // kFewAreas areas are each cut to Area (a box meets Area and an area exactly when it meets
-    // the cut, even an empty one) and a node is entered only when it meets one of them; more,
-    // below a node only the areas meeting the node are compared, so that an entry is compared
-    // with the few areas near it however many there are. Take starts no other such walk.
+    // the cut, even an empty one) and the tree is walked a level at a time, each node with the
+    // areas meeting it; more, below a node only the areas meeting the node are compared, so that
+    // an entry is compared with the few areas near it however many there are. Take starts no
+    // other such walk.
     template <class TTake>
     void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
         if (fLevels.empty() || Areas.empty())
             return;
         if (Areas.size() <= kFewAreas) {
-            // The entries met are gathered first, each asked for from memory as it is found, so
-            // that their loads overlap the rest of the walk.
+            // The entries met are gathered first and all asked for from memory before the first
+            // is taken, so that their loads overlap.
             thread_local TFound found;
-            found.clear();
             VisitFew(Ordered(Area), Areas, found);
-            for (const auto &[i, met] : found)
-                Take(fEntries[i], fLevels[0].Box(i), &met);
+            for (std::size_t n = 0; n < found.Count; ++n) {
+                const char *e = reinterpret_cast<const char *>(&fEntries[found.Items[n].Node].Box);
+                __builtin_prefetch(e);
+                __builtin_prefetch(e + sizeof(TRealRect) - 1);
+            }
+            for (std::size_t n = 0; n < found.Count; ++n) {
+                const std::size_t i = found.Items[n].Node;
+                Take(fEntries[i], fLevels[0].Box(i), &found.Items[n].Met);
+            }
             return;
         }
         // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
@@ -149,19 +156,6 @@ public:
 private:
     static constexpr std::size_t kFan = 16;
     static constexpr std::size_t kFewAreas = 64;
-    // Up to this many of the few areas are all compared with a box, without their runs.
-    static constexpr std::size_t kDirectAreas = 16;
-    // The same, compared eight at a time.
-    static constexpr std::size_t kWideDirectAreas = 32;
-    // Up to this many areas meeting a node are each compared with its children's group.
-    static constexpr std::size_t kByArea = 4;
-    // At most N bits of M set.
-    static constexpr bool AtMost(std::uint64_t M, std::size_t N)
-    {
-        for (; N && M; --N)
-            M &= M - 1;
-        return M == 0;
-    }
     static TMBR Ordered(const TMBR &B);
     // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
     // wholly beyond it (it meets none of them).
@@ -196,24 +190,18 @@ private:
         }
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
-    // The few areas of a walk cut to its area, by column (padded to a run of four), and (more
-    // than kDirectAreas of them) the box of each run of four of them. An area beyond the range
-    // of the index's boxes meets none of them: its bit in Some is unset, and bits of Some alone
-    // are trusted.
+    // The few areas of a walk cut to its area, by column. An area beyond the range of the
+    // index's boxes meets none of them: its bit in Some is unset, and bits of Some alone are
+    // trusted.
     struct TFewAreas
     {
-        alignas(16) std::int32_t MinX[kFewAreas], MinY[kFewAreas], MaxX[kFewAreas], MaxY[kFewAreas];
-        alignas(16) std::int32_t RunMinX[kFewAreas / 4], RunMinY[kFewAreas / 4], RunMaxX[kFewAreas / 4], RunMaxY[kFewAreas / 4];
-        std::size_t Count = 0, RunQuads = 0;
+        std::int32_t MinX[kFewAreas], MinY[kFewAreas], MaxX[kFewAreas], MaxY[kFewAreas];
+        std::size_t Count = 0;
         std::uint64_t Some = 0;
-        // The box of the areas of Some.
-        TMBR Union;
-        TColumns Areas() const { return {MinX, MinY, MaxX, MaxY}; }
-        TColumns Runs() const { return {RunMinX, RunMinY, RunMaxX, RunMaxY}; }
+        TMBR Box(std::size_t k) const { return {{MinX[k], MinY[k]}, {MaxX[k], MaxY[k]}}; }
     };
-    // Areas (at most kFewAreas) cut to Q into Few, with runs when more than Direct; false when
-    // none may meet a box of the index.
-    static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, std::size_t Direct, TFewAreas &Few);
+    // Areas (at most kFewAreas) cut to Q into Few; false when none may meet a box of the index.
+    static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few);
 
 #if defined(__SSE2__)
     // Q's sides, each in the four lanes.
@@ -259,56 +247,40 @@ private:
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
     }
 
-    // Bit k set when area k of Few (of those in Some) meets Box (touching counts): up to
-    // kDirectAreas areas all compared four at a time; more, only those of the runs Box meets.
-    static std::uint64_t MeetsFew(const TFewAreas &Few, const TMBR &Box)
+    // A node the few-areas walk meets (its place in its level) with the areas meeting it.
+    struct TNodeMet
     {
-        const TQuery q(Box);
-        const TColumns areas = Few.Areas();
-        std::uint64_t hits = 0;
-        if (!Few.RunQuads) {
-            for (std::size_t k = 0; k < Few.Count; k += 4)
-                hits |= std::uint64_t(MeetsQuad(areas, k, q)) << k;
-            return hits & Few.Some;
-        }
-        const TColumns runs = Few.Runs();
-        for (std::size_t rq = 0; rq < Few.RunQuads; ++rq)
-            for (unsigned met = MeetsQuad(runs, 4 * rq, q); met; met &= met - 1) {
-                const std::size_t run = 4 * rq + std::size_t(std::countr_zero(met));
-                hits |= std::uint64_t(MeetsQuad(areas, 4 * run, q)) << (4 * run);
-            }
-        return hits & Few.Some;
-    }
-
-    // The entries found by the few-areas walk, each with the areas it meets.
-    using TFound = std::vector<std::pair<std::size_t, std::uint64_t>>;
-    // A group's boxes meeting the query, and each one's areas, of the few-areas walk.
-    struct TGroupMet
-    {
-        std::size_t From = 0;
-        unsigned Hits = 0;
-        std::uint64_t Met[kFan];
+        std::size_t Node;
+        std::uint64_t Met;
     };
-    // The few-areas walk of Areas (at most kFewAreas) cut to Q: a node is entered only when its
-    // box meets one of them; a leaf group's entries are all compared before any is kept, with the
-    // areas they meet, into Found. Boxes are compared eight at once where the processor can, four
-    // otherwise.
+    // The nodes a level of the few-areas walk meets, Count of them; a group's children are
+    // written all at once, each after the last met, so Items keeps room for a group beyond.
+    struct TFound
+    {
+        std::vector<TNodeMet> Items;
+        std::size_t Count = 0;
+    };
+    // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time: each child of
+    // a node met compared with all the areas (a run of trips the same for the whole walk), the
+    // children met kept without a branch a child; the entries met with their areas into Found.
+    // Boxes are compared sixteen or eight at once where the processor can, four otherwise.
     void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
     template <class TLanes>
     void WalkFew(const TFewAreas &F, TFound &Found) const;
     template <class TLanes>
-    static void MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Parent, const TFewAreas &F, TGroupMet &Out);
+    static void MeetFew(const TLevel &L, std::size_t Group, const TFewAreas &F, TFound &Out);
     struct TNarrowLanes;
     struct TWideLanes;
+    struct TWidestLanes;
 #if defined(__x86_64__) || defined(__i386__)
     __attribute__((target("avx2"))) void WalkFewWide(const TFewAreas &F, TFound &Found) const;
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) void WalkFewWidest(const TFewAreas &F, TFound &Found) const;
 #endif
 
 public:
-    // Whether the few-areas walk compares eight boxes at once (where the processor can): On
-    // false keeps it to four, so that both ways can be checked on one machine. Gives the way
-    // before.
-    static bool SetWideCompares(bool On);
+    // How many boxes the few-areas walk compares at once: 16, 8 or 4, at most as many as the
+    // processor can (so that every way can be checked on one machine). Gives the number before.
+    static int SetCompareLanes(int Lanes);
 
 private:
     template <class TTake>

@@ -61,15 +61,15 @@ void ExpectEachEntryWithItsAreas(const TExactBoxIndex &Index, const std::vector<
     ASSERT_EQ(got, want);
 }
 
-// The same, the walk comparing eight boxes at once (where the processor can) and four.
-void ExpectEachEntryWithItsAreasBothWays(const TExactBoxIndex &Index, const std::vector<TExactBoxEntry> &Entries, const TMBR &Area,
+// The same, the walk comparing sixteen, eight (where the processor can) and four boxes at once.
+void ExpectEachEntryWithItsAreasEveryWay(const TExactBoxIndex &Index, const std::vector<TExactBoxEntry> &Entries, const TMBR &Area,
                                          const std::vector<TWideBox> &Areas)
 {
-    for (bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "eight at once" : "four at once");
-        const bool was = TExactBoxIndex::SetWideCompares(wide);
+    for (int lanes : {16, 8, 4}) {
+        SCOPED_TRACE(testing::Message() << lanes << " at once");
+        const int was = TExactBoxIndex::SetCompareLanes(lanes);
         ExpectEachEntryWithItsAreas(Index, Entries, Area, Areas);
-        TExactBoxIndex::SetWideCompares(was);
+        TExactBoxIndex::SetCompareLanes(was);
         if (testing::Test::HasFatalFailure())
             return;
     }
@@ -142,7 +142,7 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
                     b = {std::int64_t(INT32_MAX) + 1, ay, INT64_MAX, ay + 10};
                 boxes.push_back(b);
             }
-            ExpectEachEntryWithItsAreasBothWays(index, entries, area, boxes);
+            ExpectEachEntryWithItsAreasEveryWay(index, entries, area, boxes);
             ASSERT_FALSE(HasFatalFailure()) << q;
         }
     }
@@ -188,7 +188,7 @@ TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
             }
             if (!others)
                 boxes = near;
-            ExpectEachEntryWithItsAreasBothWays(index, entries, area, boxes);
+            ExpectEachEntryWithItsAreasEveryWay(index, entries, area, boxes);
         }
 }
 
