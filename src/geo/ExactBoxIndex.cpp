@@ -188,21 +188,19 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
 }
 
 template <class TLanes>
-__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, const TFewAreas &F, TFound &Out)
+__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, const TFewAreas &F, TFound &Out)
 {
     const std::size_t from = Group * kFan;
     // The padding of the last group meets nothing.
     const unsigned real = from + kFan <= L.Count ? (1u << kFan) - 1 : (1u << (L.Count - from)) - 1;
-    std::uint64_t met[kFan];
-    TLanes::Children(TColumns(L), from, F, met);
+    const TColumns c(L);
     if (Out.Items.size() < Out.Count + kFan)
         Out.Items.resize(2 * (Out.Count + kFan));
     TNodeMet *to = Out.Items.data();
     std::size_t n = Out.Count;
-    for (std::size_t j = 0; j < kFan; ++j) {
-        const std::uint64_t m = met[j] & F.Some & (std::uint64_t(0) - ((real >> j) & 1));
-        to[n] = {from + j, m};
-        n += m != 0;
+    for (unsigned near = TLanes::Near(c, from, F, Met) & real; near; near &= near - 1) {
+        const std::size_t i = from + std::size_t(std::countr_zero(near));
+        to[n++] = {i, TLanes::Child(c, i, F) & F.Some};
     }
     Out.Count = n;
 }
@@ -222,7 +220,7 @@ __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAre
         out.Count = 0;
         const TLevel &l = fLevels[level];
         for (std::size_t n = 0; n < met->Count; ++n)
-            MeetFew<TLanes>(l, met->Items[n].Node, F, out);
+            MeetFew<TLanes>(l, met->Items[n].Node, met->Items[n].Met, F, out);
         std::swap(met, below);
     }
 }
@@ -230,18 +228,27 @@ __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAre
 // Four boxes at once.
 struct TExactBoxIndex::TNarrowLanes
 {
-    // Met[j]: bit k set when box From + j of the columns meets area k of F (of those below
-    // F.Count rounded up to four).
-    static void Children(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t (&Met)[kFan])
+    // Bit j set when box From + j (j < kFan) of the columns meets one of the areas of Met.
+    static unsigned Near(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t Met)
+    {
+        unsigned near = 0;
+        for (; Met; Met &= Met - 1) {
+            const TQuery q(F.Box(std::size_t(std::countr_zero(Met))));
+            for (std::size_t j = 0; j < kFan; j += 4)
+                near |= MeetsQuad(C, From + j, q) << j;
+        }
+        return near;
+    }
+    // Bit k set when box I of the columns meets area k of F (of those below F.Count rounded up
+    // to four).
+    static std::uint64_t Child(const TColumns &C, std::size_t I, const TFewAreas &F)
     {
         const TColumns areas(F.MinX, F.MinY, F.MaxX, F.MaxY);
-        for (std::size_t j = 0; j < kFan; ++j) {
-            const TQuery q(C.Box(From + j));
-            std::uint64_t m = 0;
-            for (std::size_t k = 0; k < F.Count; k += 4)
-                m |= std::uint64_t(MeetsQuad(areas, k, q)) << k;
-            Met[j] = m;
-        }
+        const TQuery q(C.Box(I));
+        std::uint64_t m = 0;
+        for (std::size_t k = 0; k < F.Count; k += 4)
+            m |= std::uint64_t(MeetsQuad(areas, k, q)) << k;
+        return m;
     }
 };
 
@@ -265,18 +272,28 @@ __attribute__((target("avx2"))) inline unsigned MeetsEight(const std::int32_t *X
 // Eight boxes at once.
 struct TExactBoxIndex::TWideLanes
 {
-    // As TNarrowLanes::Children, eight areas at once.
-    __attribute__((target("avx2"))) static void Children(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t (&Met)[kFan])
+    // As TNarrowLanes::Near, eight boxes at once.
+    __attribute__((target("avx2"))) static unsigned Near(const TColumns &C, std::size_t From, const TFewAreas &F, std::uint64_t Met)
     {
-        for (std::size_t j = 0; j < kFan; ++j) {
-            const std::size_t i = From + j;
-            const __m256i x0 = _mm256_set1_epi32(C.MinX[i]), y0 = _mm256_set1_epi32(C.MinY[i]), x1 = _mm256_set1_epi32(C.MaxX[i]),
-                          y1 = _mm256_set1_epi32(C.MaxY[i]);
-            std::uint64_t m = 0;
-            for (std::size_t k = 0; k < F.Count; k += 8)
-                m |= std::uint64_t(MeetsEight(F.MinX + k, F.MinY + k, F.MaxX + k, F.MaxY + k, x0, y0, x1, y1)) << k;
-            Met[j] = m;
+        unsigned near = 0;
+        for (; Met; Met &= Met - 1) {
+            const std::size_t k = std::size_t(std::countr_zero(Met));
+            const __m256i x0 = _mm256_set1_epi32(F.MinX[k]), y0 = _mm256_set1_epi32(F.MinY[k]), x1 = _mm256_set1_epi32(F.MaxX[k]),
+                          y1 = _mm256_set1_epi32(F.MaxY[k]);
+            near |= MeetsEight(C.MinX + From, C.MinY + From, C.MaxX + From, C.MaxY + From, x0, y0, x1, y1)
+                    | MeetsEight(C.MinX + From + 8, C.MinY + From + 8, C.MaxX + From + 8, C.MaxY + From + 8, x0, y0, x1, y1) << 8;
         }
+        return near;
+    }
+    // As TNarrowLanes::Child, eight areas at once.
+    __attribute__((target("avx2"))) static std::uint64_t Child(const TColumns &C, std::size_t I, const TFewAreas &F)
+    {
+        const __m256i x0 = _mm256_set1_epi32(C.MinX[I]), y0 = _mm256_set1_epi32(C.MinY[I]), x1 = _mm256_set1_epi32(C.MaxX[I]),
+                      y1 = _mm256_set1_epi32(C.MaxY[I]);
+        std::uint64_t m = 0;
+        for (std::size_t k = 0; k < F.Count; k += 8)
+            m |= std::uint64_t(MeetsEight(F.MinX + k, F.MinY + k, F.MaxX + k, F.MaxY + k, x0, y0, x1, y1)) << k;
+        return m;
     }
 };
 
@@ -287,28 +304,35 @@ struct TExactBoxIndex::TWidestLanes
     __attribute__((target("avx512f,avx512bw,avx512vl"))) static std::uint64_t Meets(const TColumns &C, std::size_t I, __m512i X0, __m512i Y0,
                                                                                     __m512i X1, __m512i Y1)
     {
-        __mmask16 m = _mm512_cmple_epi32_mask(X0, _mm512_set1_epi32(C.MaxX[I]));
-        m = _mm512_mask_cmple_epi32_mask(m, Y0, _mm512_set1_epi32(C.MaxY[I]));
-        m = _mm512_mask_cmpge_epi32_mask(m, X1, _mm512_set1_epi32(C.MinX[I]));
-        m = _mm512_mask_cmpge_epi32_mask(m, Y1, _mm512_set1_epi32(C.MinY[I]));
-        return m;
+        // Four compares apart, so that none waits for another.
+        const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(X0, _mm512_set1_epi32(C.MaxX[I])), _mm512_cmpge_epi32_mask(X1, _mm512_set1_epi32(C.MinX[I])));
+        const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(Y0, _mm512_set1_epi32(C.MaxY[I])), _mm512_cmpge_epi32_mask(Y1, _mm512_set1_epi32(C.MinY[I])));
+        return _kand_mask16(x, y);
     }
-    // As TNarrowLanes::Children, sixteen areas at once.
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Children(const TColumns &C, std::size_t From, const TFewAreas &F,
-                                                                               std::uint64_t (&Met)[kFan])
+    // Bit j set when box From + j of the columns meets one of the areas of Met.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static unsigned Near(const TColumns &C, std::size_t From, const TFewAreas &F,
+                                                                               std::uint64_t Met)
     {
-        __m512i x0 = _mm512_loadu_si512(F.MinX), y0 = _mm512_loadu_si512(F.MinY), x1 = _mm512_loadu_si512(F.MaxX),
-                y1 = _mm512_loadu_si512(F.MaxY);
-        for (std::size_t j = 0; j < kFan; ++j)
-            Met[j] = Meets(C, From + j, x0, y0, x1, y1);
-        for (std::size_t k = 16; k < F.Count; k += 16) {
-            x0 = _mm512_loadu_si512(F.MinX + k);
-            y0 = _mm512_loadu_si512(F.MinY + k);
-            x1 = _mm512_loadu_si512(F.MaxX + k);
-            y1 = _mm512_loadu_si512(F.MaxY + k);
-            for (std::size_t j = 0; j < kFan; ++j)
-                Met[j] |= Meets(C, From + j, x0, y0, x1, y1) << k;
+        const __m512i x0 = _mm512_loadu_si512(C.MinX + From), y0 = _mm512_loadu_si512(C.MinY + From), x1 = _mm512_loadu_si512(C.MaxX + From),
+                      y1 = _mm512_loadu_si512(C.MaxY + From);
+        __mmask16 near = 0;
+        for (; Met; Met &= Met - 1) {
+            const std::size_t k = std::size_t(std::countr_zero(Met));
+            const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(x0, _mm512_set1_epi32(F.MaxX[k])), _mm512_cmpge_epi32_mask(x1, _mm512_set1_epi32(F.MinX[k])));
+            const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(y0, _mm512_set1_epi32(F.MaxY[k])), _mm512_cmpge_epi32_mask(y1, _mm512_set1_epi32(F.MinY[k])));
+            near = _kor_mask16(near, _kand_mask16(x, y));
         }
+        return near;
+    }
+    // Bit k set when box I of the columns meets area k of F (of those below F.Count rounded up to 16).
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static std::uint64_t Child(const TColumns &C, std::size_t I, const TFewAreas &F)
+    {
+        std::uint64_t m = 0;
+        for (std::size_t k = 0; k < F.Count; k += 16)
+            m |= Meets(C, I, _mm512_loadu_si512(F.MinX + k), _mm512_loadu_si512(F.MinY + k), _mm512_loadu_si512(F.MaxX + k),
+                       _mm512_loadu_si512(F.MaxY + k))
+                 << k;
+        return m;
     }
 };
 

@@ -253,22 +253,23 @@ private:
         std::size_t Node;
         std::uint64_t Met;
     };
-    // The nodes a level of the few-areas walk meets, Count of them; a group's children are
-    // written all at once, each after the last met, so Items keeps room for a group beyond.
+    // The nodes a level of the few-areas walk meets, Count of them; Items keeps room for a whole
+    // group beyond them, so that a group's children are written without a check each.
     struct TFound
     {
         std::vector<TNodeMet> Items;
         std::size_t Count = 0;
     };
-    // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time: each child of
-    // a node met compared with all the areas (a run of trips the same for the whole walk), the
-    // children met kept without a branch a child; the entries met with their areas into Found.
-    // Boxes are compared sixteen or eight at once where the processor can, four otherwise.
+    // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time: a node's
+    // children compared with the areas meeting the node, each child meeting one of them then with
+    // all the areas (a run of trips the same for the whole walk); the entries met with their
+    // areas into Found. Boxes are compared sixteen or eight at once where the processor can, four
+    // otherwise.
     void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
     template <class TLanes>
     void WalkFew(const TFewAreas &F, TFound &Found) const;
     template <class TLanes>
-    static void MeetFew(const TLevel &L, std::size_t Group, const TFewAreas &F, TFound &Out);
+    static void MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, const TFewAreas &F, TFound &Out);
     struct TNarrowLanes;
     struct TWideLanes;
     struct TWidestLanes;

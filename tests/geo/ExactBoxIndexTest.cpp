@@ -125,7 +125,7 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
     const std::vector<TExactBoxEntry> entries = ExactEntriesOf(3000, rnd);
     TExactBoxIndex index;
     index.Build(entries);
-    for (int areas : {1, 2, 8, 10, 16, 17, 24, 32, 33, 63, 64, 65, 130}) {
+    for (int areas : {1, 2, 7, 8, 9, 10, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 130}) {
         SCOPED_TRACE(areas);
         for (int q = 0; q < 40; ++q) {
             const int x = int(rnd.bounded(1600)) - 800, y = int(rnd.bounded(1600)) - 800;
@@ -144,6 +144,37 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
             }
             ExpectEachEntryWithItsAreasEveryWay(index, entries, area, boxes);
             ASSERT_FALSE(HasFatalFailure()) << q;
+        }
+    }
+}
+
+// Indexes of a single group or of a partial last group (whose padding must meet nothing, even
+// areas over the origin), an empty one, and entries whose boxes are no numbers or infinite: each
+// way of comparing gives every entry with exactly the areas its rounded box meets.
+TEST(ExactBoxIndex, SmallIndexesAndBoxesBeyondNumbersComeWithTheirAreas)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    QRandomGenerator rnd(20261219);
+    for (int count : {0, 1, 5, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        std::vector<TExactBoxEntry> entries = ExactEntriesOf(count, rnd);
+        if (count >= 5) {
+            entries[1].Box = {nan, 10, -10, 10};
+            entries[2].Box = {-inf, inf, -5, 5};
+            entries[3].Box = {0, 0, nan, nan};
+            entries[4].Box = {-inf, -inf, -inf, inf};
+        }
+        TExactBoxIndex index;
+        index.Build(entries);
+        for (int areas : {1, 7, 8, 9, 17, 64}) {
+            SCOPED_TRACE(areas);
+            std::vector<TWideBox> boxes;
+            for (int k = 0; k < areas; ++k) {
+                const std::int64_t x = std::int64_t(rnd.bounded(2400)) - 1200, y = std::int64_t(rnd.bounded(2400)) - 1200;
+                boxes.push_back(k % 3 ? TWideBox{x, y, x + 80, y + 80} : TWideBox{-x / 8 - 2, -3, -x / 8 + 2, 3});
+            }
+            ExpectEachEntryWithItsAreasEveryWay(index, entries, TMBR{{-1100, -1100}, {1100, 1100}}, boxes);
+            ASSERT_FALSE(HasFatalFailure());
         }
     }
 }
