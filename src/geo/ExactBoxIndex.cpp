@@ -194,15 +194,18 @@ __attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel 
     // The padding of the last group meets nothing.
     const unsigned real = from + kFan <= L.Count ? (1u << kFan) - 1 : (1u << (L.Count - from)) - 1;
     const TColumns c(L);
-    if (Out.Items.size() < Out.Count + kFan)
-        Out.Items.resize(2 * (Out.Count + kFan));
-    TNodeMet *to = Out.Items.data();
-    std::size_t n = Out.Count;
-    for (unsigned near = TLanes::Near(c, from, F, Met) & real; near; near &= near - 1) {
-        const std::size_t i = from + std::size_t(std::countr_zero(near));
-        to[n++] = {i, TLanes::Child(c, i, F) & F.Some};
+    Out.Room();
+    if constexpr (requires { &TLanes::Group; }) {
+        TLanes::Group(c, from, real, F, Out);
+    } else {
+        std::size_t n = Out.Count;
+        for (unsigned near = TLanes::Near(c, from, F, Met) & real; near; near &= near - 1) {
+            const std::size_t i = from + std::size_t(std::countr_zero(near));
+            Out.Node[n] = std::uint32_t(i);
+            Out.Met[n++] = TLanes::Child(c, i, F) & F.Some;
+        }
+        Out.Count = n;
     }
-    Out.Count = n;
 }
 
 template <class TLanes>
@@ -211,16 +214,17 @@ __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAre
     // The nodes met on a level above the entries, and those met on the level below.
     thread_local TFound above[2];
     TFound *met = &above[0], *below = &above[1];
-    if (met->Items.empty())
-        met->Items.resize(kFan);
-    met->Items[0] = {0, F.Some};
+    met->Count = 0;
+    met->Room();
+    met->Node[0] = 0;
+    met->Met[0] = F.Some;
     met->Count = 1;
     for (std::size_t level = fLevels.size(); level-- > 0;) {
         TFound &out = level ? *below : Found;
         out.Count = 0;
         const TLevel &l = fLevels[level];
         for (std::size_t n = 0; n < met->Count; ++n)
-            MeetFew<TLanes>(l, met->Items[n].Node, met->Items[n].Met, F, out);
+            MeetFew<TLanes>(l, met->Node[n], met->Met[n], F, out);
         std::swap(met, below);
     }
 }
@@ -300,39 +304,34 @@ struct TExactBoxIndex::TWideLanes
 // Sixteen boxes at once.
 struct TExactBoxIndex::TWidestLanes
 {
-    // Bits k of sixteen areas from K meeting box I of the columns.
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) static std::uint64_t Meets(const TColumns &C, std::size_t I, __m512i X0, __m512i Y0,
-                                                                                    __m512i X1, __m512i Y1)
-    {
-        // Four compares apart, so that none waits for another.
-        const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(X0, _mm512_set1_epi32(C.MaxX[I])), _mm512_cmpge_epi32_mask(X1, _mm512_set1_epi32(C.MinX[I])));
-        const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(Y0, _mm512_set1_epi32(C.MaxY[I])), _mm512_cmpge_epi32_mask(Y1, _mm512_set1_epi32(C.MinY[I])));
-        return _kand_mask16(x, y);
-    }
-    // Bit j set when box From + j of the columns meets one of the areas of Met.
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) static unsigned Near(const TColumns &C, std::size_t From, const TFewAreas &F,
-                                                                               std::uint64_t Met)
+    // The boxes of the group from From (of Real) meeting an area of F, each with the areas it
+    // meets, after those of Out: every area compared with the whole group, its bit set in the
+    // lanes of the boxes it meets.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Group(const TColumns &C, std::size_t From, unsigned Real, const TFewAreas &F,
+                                                                            TFound &Out)
     {
         const __m512i x0 = _mm512_loadu_si512(C.MinX + From), y0 = _mm512_loadu_si512(C.MinY + From), x1 = _mm512_loadu_si512(C.MaxX + From),
                       y1 = _mm512_loadu_si512(C.MaxY + From);
-        __mmask16 near = 0;
-        for (; Met; Met &= Met - 1) {
-            const std::size_t k = std::size_t(std::countr_zero(Met));
+        // Boxes 0-7 and 8-15 of the group, a lane each.
+        __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512(), bit = _mm512_set1_epi64(1);
+        for (std::size_t k = 0; k < F.Count; ++k) {
             const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(x0, _mm512_set1_epi32(F.MaxX[k])), _mm512_cmpge_epi32_mask(x1, _mm512_set1_epi32(F.MinX[k])));
             const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(y0, _mm512_set1_epi32(F.MaxY[k])), _mm512_cmpge_epi32_mask(y1, _mm512_set1_epi32(F.MinY[k])));
-            near = _kor_mask16(near, _kand_mask16(x, y));
+            const __mmask16 m = _kand_mask16(x, y);
+            low = _mm512_mask_or_epi64(low, __mmask8(m), low, bit);
+            high = _mm512_mask_or_epi64(high, __mmask8(m >> 8), high, bit);
+            bit = _mm512_add_epi64(bit, bit);
         }
-        return near;
-    }
-    // Bit k set when box I of the columns meets area k of F (of those below F.Count rounded up to 16).
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) static std::uint64_t Child(const TColumns &C, std::size_t I, const TFewAreas &F)
-    {
-        std::uint64_t m = 0;
-        for (std::size_t k = 0; k < F.Count; k += 16)
-            m |= Meets(C, I, _mm512_loadu_si512(F.MinX + k), _mm512_loadu_si512(F.MinY + k), _mm512_loadu_si512(F.MaxX + k),
-                       _mm512_loadu_si512(F.MaxY + k))
-                 << k;
-        return m;
+        const __m512i some = _mm512_set1_epi64(std::int64_t(F.Some));
+        low = _mm512_and_si512(low, some);
+        high = _mm512_and_si512(high, some);
+        const unsigned keep = (unsigned(_mm512_test_epi64_mask(low, low)) | unsigned(_mm512_test_epi64_mask(high, high)) << 8) & Real;
+        const std::size_t n = Out.Count, lows = std::size_t(std::popcount(keep & 0xFF));
+        _mm512_storeu_si512(Out.Met.data() + n, _mm512_maskz_compress_epi64(__mmask8(keep), low));
+        _mm512_storeu_si512(Out.Met.data() + n + lows, _mm512_maskz_compress_epi64(__mmask8(keep >> 8), high));
+        const __m512i nodes = _mm512_add_epi32(_mm512_set1_epi32(int(From)), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        _mm512_storeu_si512(Out.Node.data() + n, _mm512_maskz_compress_epi32(__mmask16(keep), nodes));
+        Out.Count = n + std::size_t(std::popcount(keep));
     }
 };
 

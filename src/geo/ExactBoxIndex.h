@@ -129,13 +129,13 @@ public:
             thread_local TFound found;
             VisitFew(Ordered(Area), Areas, found);
             for (std::size_t n = 0; n < found.Count; ++n) {
-                const char *e = reinterpret_cast<const char *>(&fEntries[found.Items[n].Node].Box);
+                const char *e = reinterpret_cast<const char *>(&fEntries[found.Node[n]].Box);
                 __builtin_prefetch(e);
                 __builtin_prefetch(e + sizeof(TRealRect) - 1);
             }
             for (std::size_t n = 0; n < found.Count; ++n) {
-                const std::size_t i = found.Items[n].Node;
-                Take(fEntries[i], fLevels[0].Box(i), &found.Items[n].Met);
+                const std::size_t i = found.Node[n];
+                Take(fEntries[i], fLevels[0].Box(i), &found.Met[n]);
             }
             return;
         }
@@ -247,24 +247,28 @@ private:
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
     }
 
-    // A node the few-areas walk meets (its place in its level) with the areas meeting it.
-    struct TNodeMet
-    {
-        std::size_t Node;
-        std::uint64_t Met;
-    };
-    // The nodes a level of the few-areas walk meets, Count of them; Items keeps room for a whole
-    // group beyond them, so that a group's children are written without a check each.
+    // The nodes a level of the few-areas walk meets (their places in the level), Count of them,
+    // each with the areas meeting it; room is kept for a whole group beyond them, so that a
+    // group's children are written without a check each.
     struct TFound
     {
-        std::vector<TNodeMet> Items;
+        std::vector<std::uint32_t> Node;
+        std::vector<std::uint64_t> Met;
         std::size_t Count = 0;
+        void Room()
+        {
+            if (Node.size() < Count + kFan) {
+                Node.resize(2 * (Count + kFan));
+                Met.resize(2 * (Count + kFan));
+            }
+        }
     };
-    // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time: a node's
-    // children compared with the areas meeting the node, each child meeting one of them then with
-    // all the areas (a run of trips the same for the whole walk); the entries met with their
-    // areas into Found. Boxes are compared sixteen or eight at once where the processor can, four
-    // otherwise.
+    // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time; the entries
+    // met with their areas into Found. Sixteen boxes at once (where the processor can): every
+    // area compared with a node's whole group of children, which gather their areas in lanes and
+    // are kept without a branch an area or a child. Eight or four at once: a node's children
+    // compared with the areas meeting the node, each child meeting one of them then with all the
+    // areas (a run of trips the same for the whole walk).
     void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
     template <class TLanes>
     void WalkFew(const TFewAreas &F, TFound &Found) const;

@@ -149,7 +149,8 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
 }
 
 // Indexes of a single group or of a partial last group (whose padding must meet nothing, even
-// areas over the origin), an empty one, and entries whose boxes are no numbers or infinite: each
+// areas over the origin), an empty one, entries whose boxes are no numbers or infinite, and areas
+// beyond the range of whole boxes on either side (which infinite boxes would meet once cut): each
 // way of comparing gives every entry with exactly the areas its rounded box meets.
 TEST(ExactBoxIndex, SmallIndexesAndBoxesBeyondNumbersComeWithTheirAreas)
 {
@@ -171,7 +172,12 @@ TEST(ExactBoxIndex, SmallIndexesAndBoxesBeyondNumbersComeWithTheirAreas)
             std::vector<TWideBox> boxes;
             for (int k = 0; k < areas; ++k) {
                 const std::int64_t x = std::int64_t(rnd.bounded(2400)) - 1200, y = std::int64_t(rnd.bounded(2400)) - 1200;
-                boxes.push_back(k % 3 ? TWideBox{x, y, x + 80, y + 80} : TWideBox{-x / 8 - 2, -3, -x / 8 + 2, 3});
+                if (k % 5 == 1)
+                    boxes.push_back({std::int64_t(INT32_MAX) + 1, -10, INT64_MAX, 10});
+                else if (k % 5 == 2)
+                    boxes.push_back({INT64_MIN, -10, std::int64_t(INT32_MIN) - 1, 10});
+                else
+                    boxes.push_back(k % 3 ? TWideBox{x, y, x + 80, y + 80} : TWideBox{-x / 8 - 2, -3, -x / 8 + 2, 3});
             }
             ExpectEachEntryWithItsAreasEveryWay(index, entries, TMBR{{-1100, -1100}, {1100, 1100}}, boxes);
             ASSERT_FALSE(HasFatalFailure());
