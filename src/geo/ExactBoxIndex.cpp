@@ -196,7 +196,7 @@ __attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel 
     const TColumns c(L);
     Out.Room();
     if constexpr (requires { &TLanes::Group; }) {
-        TLanes::Group(c, from, real, F, Out);
+        TLanes::Group(c, from, real, Met, F, Out);
     } else {
         std::size_t n = Out.Count;
         for (unsigned near = TLanes::Near(c, from, F, Met) & real; near; near &= near - 1) {
@@ -304,27 +304,25 @@ struct TExactBoxIndex::TWideLanes
 // Sixteen boxes at once.
 struct TExactBoxIndex::TWidestLanes
 {
-    // The boxes of the group from From (of Real) meeting an area of F, each with the areas it
-    // meets, after those of Out: every area compared with the whole group, its bit set in the
-    // lanes of the boxes it meets.
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Group(const TColumns &C, std::size_t From, unsigned Real, const TFewAreas &F,
-                                                                            TFound &Out)
+    // The boxes of the group from From (of Real) meeting an area of Met (those of F meeting the
+    // node), each with the areas it meets, after those of Out: each area compared with the whole
+    // group, its bit set in the lanes of the boxes it meets.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Group(const TColumns &C, std::size_t From, unsigned Real, std::uint64_t Met,
+                                                                            const TFewAreas &F, TFound &Out)
     {
         const __m512i x0 = _mm512_loadu_si512(C.MinX + From), y0 = _mm512_loadu_si512(C.MinY + From), x1 = _mm512_loadu_si512(C.MaxX + From),
                       y1 = _mm512_loadu_si512(C.MaxY + From);
         // Boxes 0-7 and 8-15 of the group, a lane each.
-        __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512(), bit = _mm512_set1_epi64(1);
-        for (std::size_t k = 0; k < F.Count; ++k) {
+        __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+        for (std::uint64_t p = Met; p; p &= p - 1) {
+            const std::size_t k = std::size_t(std::countr_zero(p));
+            const __m512i bit = _mm512_set1_epi64(std::int64_t(p & (0 - p)));
             const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(x0, _mm512_set1_epi32(F.MaxX[k])), _mm512_cmpge_epi32_mask(x1, _mm512_set1_epi32(F.MinX[k])));
             const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(y0, _mm512_set1_epi32(F.MaxY[k])), _mm512_cmpge_epi32_mask(y1, _mm512_set1_epi32(F.MinY[k])));
             const __mmask16 m = _kand_mask16(x, y);
             low = _mm512_mask_or_epi64(low, __mmask8(m), low, bit);
             high = _mm512_mask_or_epi64(high, __mmask8(m >> 8), high, bit);
-            bit = _mm512_add_epi64(bit, bit);
         }
-        const __m512i some = _mm512_set1_epi64(std::int64_t(F.Some));
-        low = _mm512_and_si512(low, some);
-        high = _mm512_and_si512(high, some);
         const unsigned keep = (unsigned(_mm512_test_epi64_mask(low, low)) | unsigned(_mm512_test_epi64_mask(high, high)) << 8) & Real;
         const std::size_t n = Out.Count, lows = std::size_t(std::popcount(keep & 0xFF));
         _mm512_storeu_si512(Out.Met.data() + n, _mm512_maskz_compress_epi64(__mmask8(keep), low));

@@ -264,9 +264,9 @@ private:
         }
     };
     // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time; the entries
-    // met with their areas into Found. Sixteen boxes at once (where the processor can): every
-    // area compared with a node's whole group of children, which gather their areas in lanes and
-    // are kept without a branch an area or a child. Eight or four at once: a node's children
+    // met with their areas into Found. Sixteen boxes at once (where the processor can): each area
+    // meeting a node compared with the node's whole group of children, which gather their areas
+    // in lanes and are kept without a branch a child. Eight or four at once: a node's children
     // compared with the areas meeting the node, each child meeting one of them then with all the
     // areas (a run of trips the same for the whole walk).
     void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
