@@ -52,6 +52,7 @@ bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas,
         some |= std::uint64_t(in) << k;
     }
     Few.Some = some;
+    Few.Bounds = Q;
     return some != 0;
 }
 
@@ -188,7 +189,7 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
 }
 
 template <class TLanes>
-__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, const TFewAreas &F, TFound &Out)
+__attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, bool Coarse, const TFewAreas &F, TFound &Out)
 {
     const std::size_t from = Group * kFan;
     // The padding of the last group meets nothing.
@@ -196,7 +197,7 @@ __attribute__((always_inline)) inline void TExactBoxIndex::MeetFew(const TLevel 
     const TColumns c(L);
     Out.Room();
     if constexpr (requires { &TLanes::Group; }) {
-        TLanes::Group(c, from, real, Met, F, Out);
+        TLanes::Group(c, from, real, Met, Coarse, F, Out);
     } else {
         std::size_t n = Out.Count;
         for (unsigned near = TLanes::Near(c, from, F, Met) & real; near; near &= near - 1) {
@@ -223,8 +224,10 @@ __attribute__((always_inline)) inline void TExactBoxIndex::WalkFew(const TFewAre
         TFound &out = level ? *below : Found;
         out.Count = 0;
         const TLevel &l = fLevels[level];
+        // Nodes of many entries are met by the walk's area alone, each child with its node's areas.
+        const bool coarse = level >= kCoarseLevels;
         for (std::size_t n = 0; n < met->Count; ++n)
-            MeetFew<TLanes>(l, met->Node[n], met->Met[n], F, out);
+            MeetFew<TLanes>(l, met->Node[n], met->Met[n], coarse, F, out);
         std::swap(met, below);
     }
 }
@@ -304,22 +307,36 @@ struct TExactBoxIndex::TWideLanes
 // Sixteen boxes at once.
 struct TExactBoxIndex::TWidestLanes
 {
+    // Bit j set when box j of a group of columns X0, Y0, X1, Y1 meets B.
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) static __mmask16 Meets(__m512i X0, __m512i Y0, __m512i X1, __m512i Y1, const TMBR &B)
+    {
+        // Four compares apart, so that none waits for another.
+        const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(X0, _mm512_set1_epi32(B.Right.X)), _mm512_cmpge_epi32_mask(X1, _mm512_set1_epi32(B.Left.X)));
+        const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(Y0, _mm512_set1_epi32(B.Right.Y)), _mm512_cmpge_epi32_mask(Y1, _mm512_set1_epi32(B.Left.Y)));
+        return _kand_mask16(x, y);
+    }
     // The boxes of the group from From (of Real) meeting an area of Met (those of F meeting the
     // node), each with the areas it meets, after those of Out: each area compared with the whole
-    // group, its bit set in the lanes of the boxes it meets.
+    // group, its bit set in the lanes of the boxes it meets; Coarse, the group compared with the
+    // walk's area alone, each box meeting it with all of Met.
     __attribute__((target("avx512f,avx512bw,avx512vl"))) static void Group(const TColumns &C, std::size_t From, unsigned Real, std::uint64_t Met,
-                                                                            const TFewAreas &F, TFound &Out)
+                                                                            bool Coarse, const TFewAreas &F, TFound &Out)
     {
         const __m512i x0 = _mm512_loadu_si512(C.MinX + From), y0 = _mm512_loadu_si512(C.MinY + From), x1 = _mm512_loadu_si512(C.MaxX + From),
                       y1 = _mm512_loadu_si512(C.MaxY + From);
         // Boxes 0-7 and 8-15 of the group, a lane each.
         __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+        if (Coarse) {
+            const __mmask16 m = Meets(x0, y0, x1, y1, F.Bounds);
+            const __m512i all = _mm512_set1_epi64(std::int64_t(Met));
+            low = _mm512_maskz_mov_epi64(__mmask8(m), all);
+            high = _mm512_maskz_mov_epi64(__mmask8(m >> 8), all);
+            Met = 0;
+        }
         for (std::uint64_t p = Met; p; p &= p - 1) {
             const std::size_t k = std::size_t(std::countr_zero(p));
             const __m512i bit = _mm512_set1_epi64(std::int64_t(p & (0 - p)));
-            const __mmask16 x = _kand_mask16(_mm512_cmple_epi32_mask(x0, _mm512_set1_epi32(F.MaxX[k])), _mm512_cmpge_epi32_mask(x1, _mm512_set1_epi32(F.MinX[k])));
-            const __mmask16 y = _kand_mask16(_mm512_cmple_epi32_mask(y0, _mm512_set1_epi32(F.MaxY[k])), _mm512_cmpge_epi32_mask(y1, _mm512_set1_epi32(F.MinY[k])));
-            const __mmask16 m = _kand_mask16(x, y);
+            const __mmask16 m = Meets(x0, y0, x1, y1, F.Box(k));
             low = _mm512_mask_or_epi64(low, __mmask8(m), low, bit);
             high = _mm512_mask_or_epi64(high, __mmask8(m >> 8), high, bit);
         }

@@ -156,6 +156,8 @@ public:
 private:
     static constexpr std::size_t kFan = 16;
     static constexpr std::size_t kFewAreas = 64;
+    // Levels from this one up are met by the few-areas walk's area alone.
+    static constexpr std::size_t kCoarseLevels = 2;
     static TMBR Ordered(const TMBR &B);
     // B as a box of whole numbers in the range of the index's boxes, into Out; false when it lies
     // wholly beyond it (it meets none of them).
@@ -198,6 +200,8 @@ private:
         std::int32_t MinX[kFewAreas], MinY[kFewAreas], MaxX[kFewAreas], MaxY[kFewAreas];
         std::size_t Count = 0;
         std::uint64_t Some = 0;
+        // The walk's area: every area cut to it.
+        TMBR Bounds;
         TMBR Box(std::size_t k) const { return {{MinX[k], MinY[k]}, {MaxX[k], MaxY[k]}}; }
     };
     // Areas (at most kFewAreas) cut to Q into Few; false when none may meet a box of the index.
@@ -266,14 +270,15 @@ private:
     // The few-areas walk of Areas (at most kFewAreas) cut to Q, a level at a time; the entries
     // met with their areas into Found. Sixteen boxes at once (where the processor can): each area
     // meeting a node compared with the node's whole group of children, which gather their areas
-    // in lanes and are kept without a branch a child. Eight or four at once: a node's children
+    // in lanes and are kept without a branch a child (from level kCoarseLevels up, compared with
+    // Q alone and given all the node's areas). Eight or four at once: a node's children
     // compared with the areas meeting the node, each child meeting one of them then with all the
     // areas (a run of trips the same for the whole walk).
     void VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const;
     template <class TLanes>
     void WalkFew(const TFewAreas &F, TFound &Found) const;
     template <class TLanes>
-    static void MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, const TFewAreas &F, TFound &Out);
+    static void MeetFew(const TLevel &L, std::size_t Group, std::uint64_t Met, bool Coarse, const TFewAreas &F, TFound &Out);
     struct TNarrowLanes;
     struct TWideLanes;
     struct TWidestLanes;
