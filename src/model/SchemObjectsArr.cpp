@@ -1,5 +1,6 @@
 #include "model/SchemObjectsArr.h"
 #include "geo/ExactBoxIndex.h"
+#include "geo/FewKeys.h"
 #include "geo/PolyLineTouch.h"
 #include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -713,21 +713,46 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             }
         }
         const size_t words = (boxes.size() + 63) / 64;
-        ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
-            // Most entries hold an end of a segment (a pole at a vertex): found without the
-            // crossing test of the box's sides (a lone vertex is only an end); most others lie
-            // clearly beside the segment's line.
-            const TRealRect &r = e.Box;
-            const auto holds = [&r](const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
+        // Whether r touches the segment: an end inside (a lone vertex is only an end), or, most
+        // others lying clearly beside the segment's line, a side crossing it.
+        const auto holds = [](const TRealRect &r, const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
+        const auto touches = [&holds](const TRealRect &r, const TSegment &sg) {
+            return (holds(r, sg.a) | holds(r, sg.b)) || (sg.count == 2 && !RectClearOfLine(r, sg.a, sg.dx, sg.dy) && TRectSidesCross(r).Crosses(sg.a, sg.b));
+        };
+        const auto touchesAny = [&](const TRealRect &r, const std::uint64_t *met) {
             for (size_t w = 0; w < words; ++w)
-                for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
-                    const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if ((holds(sg.a) | holds(sg.b)) || (sg.count == 2 && !RectClearOfLine(r, sg.a, sg.dx, sg.dy) && TRectSidesCross(r).Crosses(sg.a, sg.b))) {
-                        ids.push_back(e.Key);
-                        return;
-                    }
-                }
-        });
+                for (std::uint64_t bits = met[w]; bits; bits &= bits - 1)
+                    if (touches(r, segments[w * 64 + size_t(std::countr_zero(bits))]))
+                        return true;
+            return false;
+        };
+        const TMBR area = MakeMBR(widened(_Obj->FrameRect()));
+        if (words > 1) {
+            ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
+                if (touchesAny(e.Box, met))
+                    ids.push_back(e.Key);
+            });
+        } else {
+            // The entries met gathered first. Most hold an end of the first segment they meet (a
+            // pole at a vertex): kept without a branch; the others tested after, one by one.
+            thread_local std::vector<std::pair<const TExactBoxEntry *, std::uint64_t>> met;
+            met.clear();
+            ExactIndex().ForEachMeetingAreas(area, boxes, [](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) { met.emplace_back(&e, *m); });
+            ids.resize(met.size());
+            size_t held = 0, open = 0;
+            for (const auto &[e, m] : met) {
+                const TSegment &sg = segments[size_t(std::countr_zero(m))];
+                const bool in = holds(e->Box, sg.a) | holds(e->Box, sg.b);
+                ids[held] = e->Key;
+                held += in;
+                met[open] = {e, m};
+                open += !in;
+            }
+            ids.resize(held);
+            for (size_t i = 0; i < open; ++i)
+                if (touchesAny(met[i].first->Box, &met[i].second))
+                    ids.push_back(met[i].first->Key);
+        }
     } else {
         TArrOfTSchemObject near;
         FindObjectsInArea(widened(_Obj->FrameRect()), near);
@@ -735,28 +760,9 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             if (o && o->Intersect(_Obj))
                 ids.push_back(o->Id());
     }
-    // Few as a rule: sorted in place by insertion.
-    if (ids.size() > 32)
-        std::sort(ids.begin(), ids.end());
-    else
-        for (size_t i = 1; i < ids.size(); ++i) {
-            const int v = ids[i];
-            size_t j = i;
-            for (; j > 0 && ids[j - 1] > v; --j)
-                ids[j] = ids[j - 1];
-            ids[j] = v;
-        }
+    SortFewKeys(ids.data(), ids.size());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    // The list written once, without a string a number, into a buffer kept between calls.
-    thread_local std::string text;
-    text.clear();
-    char digits[16];
-    for (int id : ids) {
-        if (!text.empty())
-            text += ',';
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
-    }
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return JoinedKeys(ids.data(), ids.size());
 }
 
 // ---------------------------------------------------------------------------------------------
