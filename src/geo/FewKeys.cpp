@@ -1,4 +1,5 @@
 #include "geo/FewKeys.h"
+#include "geo/WideChoice.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +11,12 @@
 #endif
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+TWideChoice gKeysWide((__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")));
+#else
+TWideChoice gKeysWide(false);
+#endif
 
 void InsertionSort(int *Keys, std::size_t Count)
 {
@@ -23,8 +30,6 @@ void InsertionSort(int *Keys, std::size_t Count)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-const bool kKeysWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
-bool gKeysWide = kKeysWide;
 
 // A bit a lane of a comparison's result.
 [[gnu::target("avx2")]] inline unsigned LaneBits(__m256i M)
@@ -69,7 +74,7 @@ template <std::size_t Rows>
 void SortFewKeys(int *Keys, std::size_t Count)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Count <= 32 && gKeysWide) {
+    if (Count <= 32 && gKeysWide.On()) {
         RankSortWide(Keys, Count);
         return;
     }
@@ -82,14 +87,7 @@ void SortFewKeys(int *Keys, std::size_t Count)
 
 bool SetWideKeySort(bool On)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    const bool was = gKeysWide;
-    gKeysWide = On && kKeysWide;
-    return was;
-#else
-    (void)On;
-    return false;
-#endif
+    return gKeysWide.Set(On);
 }
 
 QString JoinedKeys(const int *Keys, std::size_t Count)

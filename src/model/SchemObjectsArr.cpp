@@ -683,33 +683,33 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         };
         thread_local std::vector<TSegment> segments;
         thread_local std::vector<TWideBox> boxes;
-        segments.clear();
-        boxes.clear();
-        // Rounded up (down) within +-4e18 by the truncation toward zero; no number: the whole range.
-        const auto up = [](double v) {
-            if (!(v > -4e18))
-                return std::isnan(v) ? INT64_MIN : std::int64_t(-4e18);
-            const double c = std::min(v, 4e18);
-            const auto t = std::int64_t(c);
-            return t + std::int64_t(double(t) < c);
-        };
-        const auto down = [](double v) {
-            if (!(v < 4e18))
-                return std::isnan(v) ? INT64_MAX : std::int64_t(4e18);
-            const double c = std::max(v, -4e18);
-            const auto t = std::int64_t(c);
-            return t - std::int64_t(double(t) > c);
-        };
+        // Sized once (kept between calls, so as a rule without writing them first).
+        const auto segmentsOf = [](const TRealPointsArr &v) { return v.size() - size_t(v.size() > 1); };
+        size_t made = 0;
+        for (int f = 0; f < line->FiguresCount(); ++f)
+            made += segmentsOf(line->Figure(f).vertexes);
+        segments.resize(made);
+        boxes.resize(made);
+        made = 0;
         const TRealPoint &origin = line->Position();
         for (int f = 0; f < line->FiguresCount(); ++f) {
             const TRealPointsArr &v = line->Figure(f).vertexes;
-            for (size_t i = 0; i < v.size() && (i + 1 < v.size() || v.size() == 1); ++i) {
-                const TRealPoint a = v[i]._Offset(origin.X, origin.Y);
-                const TRealPoint b = v.size() == 1 ? a : v[i + 1]._Offset(origin.X, origin.Y);
-                const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
-                // A side that is no number drops nothing (as the comparisons with it were false).
-                segments.push_back({a, b, b.X - a.X, b.Y - a.Y, v.size() == 1 ? size_t(1) : size_t(2)});
-                boxes.push_back({up(box.Left), up(box.Top), down(box.Right), down(box.Bottom)});
+            if (v.empty())
+                continue;
+            const size_t from = made;
+            made += segmentsOf(v);
+            TRealPoint a = v[0]._Offset(origin.X, origin.Y);
+            if (v.size() == 1) {
+                segments[from] = {a, a, a.X - a.X, a.Y - a.Y, 1};
+                boxes[from] = WideSegmentBox(a, a);
+                continue;
+            }
+            // A side that is no number drops nothing (as the comparisons with it were false).
+            WideSegmentBoxes(v.data(), v.size(), origin, boxes.data() + from);
+            for (size_t i = 1; i < v.size(); ++i) {
+                const TRealPoint b = v[i]._Offset(origin.X, origin.Y);
+                segments[from + i - 1] = {a, b, b.X - a.X, b.Y - a.Y, 2};
+                a = b;
             }
         }
         const size_t words = (boxes.size() + 63) / 64;
