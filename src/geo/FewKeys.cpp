@@ -44,12 +44,14 @@ template <std::size_t Rows>
     alignas(32) int in[8 * Rows] = {};
     std::copy_n(Keys, Count, in);
     __m256i row[Rows];
+#pragma GCC unroll 4
     for (std::size_t r = 0; r < Rows; ++r)
         row[r] = _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r));
     const std::uint64_t live = (std::uint64_t(1) << Count) - 1;
     for (std::size_t i = 0; i < Count; ++i) {
         const __m256i v = _mm256_set1_epi32(in[i]);
         std::uint64_t less = 0, same = 0;
+#pragma GCC unroll 4
         for (std::size_t r = 0; r < Rows; ++r) {
             less |= std::uint64_t(LaneBits(_mm256_cmpgt_epi32(v, row[r]))) << (8 * r);
             same |= std::uint64_t(LaneBits(_mm256_cmpeq_epi32(v, row[r]))) << (8 * r);
