@@ -28,6 +28,12 @@ std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y)
     return d;
 }
 
+// The areas from the first cut to Q into the columns (MinX, MinY, MaxX, MaxY) four at a time,
+// where the few-areas walk compares eight at once, the bits of those that may meet a box of the
+// index into Some and their box into Union: how many it cut (a multiple of four; none where the
+// walk compares four at once).
+std::size_t CutAreasWide(const TMBR &Q, const TWideBox *Areas, std::size_t Count, std::int32_t *const Columns[4], std::uint64_t &Some, TMBR &Union);
+
 } // namespace
 
 TMBR TExactBoxIndex::Ordered(const TMBR &B)
@@ -43,8 +49,11 @@ bool TExactBoxIndex::FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas,
     // box meets nothing.
     Few.RunQuads = n > Direct ? ((n + 3) / 4 + 3) / 4 : 0;
     std::uint64_t some = 0;
-    std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (std::size_t k = 0; k < n; ++k) {
+    TMBR all{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    std::int32_t *const columns[4] = {Few.MinX, Few.MinY, Few.MaxX, Few.MaxY};
+    std::size_t k = CutAreasWide(Q, Areas.data(), n, columns, some, all);
+    std::int32_t x0 = all.Left.X, y0 = all.Left.Y, x1 = all.Right.X, y1 = all.Right.Y;
+    for (; k < n; ++k) {
         // Cut to Q, so within the range of whole boxes; one beyond it meets none of them.
         const TWideBox &a = Areas[k];
         const bool in = (a.Left <= INT32_MAX) & (a.Top <= INT32_MAX) & (a.Right >= INT32_MIN) & (a.Bottom >= INT32_MIN);
@@ -357,6 +366,47 @@ namespace {
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 bool gWide = kHasAvx2;
 
+// Four areas a step: each clamped as a row of four sides, the rows turned into columns.
+[[gnu::target("avx2")]] std::size_t CutFourByFour(const TMBR &Q, const TWideBox *Areas, std::size_t Count, std::int32_t *const Columns[4],
+                                                  std::uint64_t &Some, TMBR &Union)
+{
+    static_assert(sizeof(TWideBox) == 4 * sizeof(std::int64_t));
+    const __m256i lo = _mm256_setr_epi64x(Q.Left.X, Q.Left.Y, INT32_MIN, INT32_MIN), hi = _mm256_setr_epi64x(INT32_MAX, INT32_MAX, Q.Right.X, Q.Right.Y);
+    // Beyond the range of the index's boxes: a left or top side above it, a right or bottom one below.
+    const __m256i above = _mm256_setr_epi64x(INT32_MAX, INT32_MAX, INT64_MAX, INT64_MAX), below = _mm256_setr_epi64x(INT64_MIN, INT64_MIN, INT32_MIN, INT32_MIN);
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m128i least = _mm_set1_epi32(INT32_MAX), most = _mm_set1_epi32(INT32_MIN);
+    std::size_t k = 0;
+    for (; k + 4 <= Count; k += 4) {
+        __m128i row[4];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Areas + k + j));
+            const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi64(v, above), _mm256_cmpgt_epi64(below, v));
+            const __m256i up = _mm256_blendv_epi8(v, lo, _mm256_cmpgt_epi64(lo, v));
+            row[j] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_blendv_epi8(up, hi, _mm256_cmpgt_epi64(up, hi)), low));
+            const int in = _mm256_testz_si256(beyond, beyond);
+            Some |= std::uint64_t(in) << (k + j);
+            const __m128i keep = _mm_set1_epi32(-in);
+            least = _mm_min_epi32(least, _mm_blendv_epi8(_mm_set1_epi32(INT32_MAX), row[j], keep));
+            most = _mm_max_epi32(most, _mm_blendv_epi8(_mm_set1_epi32(INT32_MIN), row[j], keep));
+        }
+        const __m128i t0 = _mm_unpacklo_epi32(row[0], row[1]), t1 = _mm_unpacklo_epi32(row[2], row[3]), t2 = _mm_unpackhi_epi32(row[0], row[1]),
+                      t3 = _mm_unpackhi_epi32(row[2], row[3]);
+        const __m128i columns[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+        for (std::size_t c = 0; c < 4; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Columns[c] + k), columns[c]);
+    }
+    Union = {{std::min(Union.Left.X, _mm_extract_epi32(least, 0)), std::min(Union.Left.Y, _mm_extract_epi32(least, 1))},
+             {std::max(Union.Right.X, _mm_extract_epi32(most, 2)), std::max(Union.Right.Y, _mm_extract_epi32(most, 3))}};
+    return k;
+}
+
+std::size_t CutAreasWide(const TMBR &Q, const TWideBox *Areas, std::size_t Count, std::int32_t *const Columns[4], std::uint64_t &Some, TMBR &Union)
+{
+    return gWide ? CutFourByFour(Q, Areas, Count, Columns, Some, Union) : 0;
+}
+
 } // namespace
 
 bool TExactBoxIndex::SetWideCompares(bool On)
@@ -371,6 +421,15 @@ __attribute__((target("avx2"))) void TExactBoxIndex::WalkFewWide(const TFewAreas
     WalkFew<TWideLanes>(F, Found);
 }
 #else
+namespace {
+
+std::size_t CutAreasWide(const TMBR &Q, const TWideBox *Areas, std::size_t Count, std::int32_t *const Columns[4], std::uint64_t &Some, TMBR &Union)
+{
+    return 0;
+}
+
+} // namespace
+
 bool TExactBoxIndex::SetWideCompares(bool)
 {
     return false;

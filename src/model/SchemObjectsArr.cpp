@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
@@ -657,6 +658,24 @@ const TExactBoxIndex &TSchemObjectsArr::ExactIndex(bool Vertices) const
     return *fExact;
 }
 
+namespace {
+
+// _Obj as a TPolyPixObject, or nullptr: an object of the class of the last one found to be one
+// is cast without walking the classes.
+const TPolyPixObject *AsPolyPix(const TSchemObject *_Obj)
+{
+    thread_local const std::type_info *last = nullptr;
+    const std::type_info &type = typeid(*_Obj);
+    if (last && type == *last)
+        return static_cast<const TPolyPixObject *>(_Obj);
+    const auto *poly = dynamic_cast<const TPolyPixObject *>(_Obj);
+    if (poly)
+        last = &type;
+    return poly;
+}
+
+} // namespace
+
 QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
@@ -669,7 +688,7 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
     };
     thread_local std::vector<int> ids;
     ids.clear();
-    if (const auto *line = dynamic_cast<const TPolyPixObject *>(_Obj)) {
+    if (const auto *line = AsPolyPix(_Obj)) {
         // A line touches an object's rectangle where one of its segments does. The exact index
         // gives the entries of the line's whole box whose rounded boxes meet a segment's box
         // (widened as the line's), each with the segments it meets, and an entry is tested
