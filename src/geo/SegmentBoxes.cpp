@@ -48,7 +48,12 @@ void SegmentBoxesOneByOne(const TRealPoint *V, std::size_t From, std::size_t Cou
         if (!PlaceBox(_mm256_permute2f128_pd(lo, hi, 0x31), Out + i + 1))
             SegmentBoxesOneByOne(V, i + 1, i + 3, Origin, Out);
     }
-    SegmentBoxesOneByOne(V, i, Count, Origin, Out);
+    // The last one, of an odd count, alone.
+    if (i + 1 < Count) {
+        const __m128d a = _mm_add_pd(_mm_loadu_pd(&V[i].X), _mm256_castpd256_pd128(origin)), b = _mm_add_pd(_mm_loadu_pd(&V[i + 1].X), _mm256_castpd256_pd128(origin));
+        if (!PlaceBox(_mm256_set_m128d(_mm_max_pd(b, a), _mm_min_pd(b, a)), Out + i))
+            SegmentBoxesOneByOne(V, i, Count, Origin, Out);
+    }
 }
 #endif
 

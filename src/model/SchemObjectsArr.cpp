@@ -700,6 +700,7 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             double dx, dy;
             size_t count;  // 1 for a figure of a single vertex
         };
+        const TMBR area = MakeMBR(widened(_Obj->FrameRect()));
         thread_local std::vector<TSegment> segments;
         thread_local std::vector<TWideBox> boxes;
         // Sized once (kept between calls, so as a rule without writing them first).
@@ -745,7 +746,6 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                         return true;
             return false;
         };
-        const TMBR area = MakeMBR(widened(_Obj->FrameRect()));
         if (words > 1) {
             ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
                 if (touchesAny(e.Box, met))
@@ -756,7 +756,11 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             // pole at a vertex): kept without a branch; the others tested after, one by one.
             thread_local std::vector<std::pair<const TExactBoxEntry *, std::uint64_t>> met;
             met.clear();
-            ExactIndex().ForEachMeetingAreas(area, boxes, [](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) { met.emplace_back(&e, *m); });
+            ExactIndex().ForEachMeetingAreas(area, boxes, [](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) {
+                // The key may lie on the line after the box's.
+                __builtin_prefetch(&e.Key);
+                met.emplace_back(&e, *m);
+            });
             ids.resize(met.size());
             size_t held = 0, open = 0;
             for (const auto &[e, m] : met) {
