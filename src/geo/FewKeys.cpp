@@ -2,10 +2,9 @@
 #include "geo/WideChoice.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
-#include <charconv>
-#include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -41,12 +40,15 @@ void InsertionSort(int *Keys, std::size_t Count)
 template <std::size_t Rows>
 [[gnu::target("avx2,popcnt")]] inline void RankSort(int *Keys, std::size_t Count)
 {
-    alignas(32) int in[8 * Rows] = {};
-    std::copy_n(Keys, Count, in);
+    // The keys read in rows of eight (none beyond Count), and kept aside as they were.
+    alignas(32) int in[8 * Rows];
     __m256i row[Rows];
 #pragma GCC unroll 4
-    for (std::size_t r = 0; r < Rows; ++r)
-        row[r] = _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r));
+    for (std::size_t r = 0; r < Rows; ++r) {
+        const __m256i lanes = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(8 * r)));
+        row[r] = _mm256_maskload_epi32(Keys + 8 * r, _mm256_cmpgt_epi32(_mm256_set1_epi32(int(Count)), lanes));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(in + 8 * r), row[r]);
+    }
     const std::uint64_t live = (std::uint64_t(1) << Count) - 1;
     for (std::size_t i = 0; i < Count; ++i) {
         const __m256i v = _mm256_set1_epi32(in[i]);
@@ -71,6 +73,27 @@ template <std::size_t Rows>
 }
 #endif
 
+unsigned Magnitude(int V)
+{
+    return V < 0 ? 0u - unsigned(V) : unsigned(V);
+}
+
+// Decimal digits of V: from its bits' count, then one more at or above the next power of ten.
+int Digits(unsigned V)
+{
+    static constexpr unsigned kTens[] = {0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const int below = (std::bit_width(V) * 1233) >> 12;
+    return below + (V >= kTens[below]);
+}
+
+// The digits of 0 to 99, two each.
+constexpr auto kPairs = [] {
+    std::array<std::array<char, 2>, 100> pairs{};
+    for (int i = 0; i < 100; ++i)
+        pairs[std::size_t(i)] = {char('0' + i / 10), char('0' + i % 10)};
+    return pairs;
+}();
+
 } // namespace
 
 void SortFewKeys(int *Keys, std::size_t Count)
@@ -94,15 +117,31 @@ bool SetWideKeySort(bool On)
 
 QString JoinedKeys(const int *Keys, std::size_t Count)
 {
-    // Each key at most 11 characters and a comma, into a buffer on the stack for a few.
-    char few[16 * 12];
-    std::vector<char> many(Count > 16 ? Count * 12 : 0);
-    char *const text = Count > 16 ? many.data() : few;
-    char *at = text;
-    for (std::size_t i = 0; i < Count; ++i) {
-        *at = ',';
-        at += i != 0;
-        at = std::to_chars(at, at + 11, Keys[i]).ptr;
+    if (!Count)
+        return QString();
+    qsizetype length = qsizetype(Count) - 1;
+    for (std::size_t i = 0; i < Count; ++i)
+        length += (Keys[i] < 0) + Digits(Magnitude(Keys[i]));
+    QString out(length, Qt::Uninitialized);
+    // Written from the end, two digits a step.
+    char16_t *at = reinterpret_cast<char16_t *>(out.data()) + length;
+    for (std::size_t i = Count; i-- > 0;) {
+        unsigned m = Magnitude(Keys[i]);
+        for (; m >= 100; m /= 100) {
+            at -= 2;
+            at[0] = char16_t(kPairs[m % 100][0]);
+            at[1] = char16_t(kPairs[m % 100][1]);
+        }
+        if (m >= 10) {
+            at -= 2;
+            at[0] = char16_t(kPairs[m][0]);
+            at[1] = char16_t(kPairs[m][1]);
+        } else
+            *--at = char16_t(u'0' + m);
+        if (Keys[i] < 0)
+            *--at = u'-';
+        if (i)
+            *--at = u',';
     }
-    return QString::fromLatin1(text, qsizetype(at - text));
+    return out;
 }

@@ -12,5 +12,5 @@ void SortFewKeys(int *Keys, std::size_t Count);
 // insertion, so that both ways can be checked on one machine. Gives the way before.
 bool SetWideKeySort(bool On);
 
-// Keys[0..Count) in decimal, separated by commas.
+// Keys[0..Count) in decimal, separated by commas, written once at the text's final length.
 QString JoinedKeys(const int *Keys, std::size_t Count);

@@ -686,8 +686,14 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         return TRealRect{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
                          std::max(r.Top, r.Bottom) + 1};
     };
+    // The keys found, ids[0..found) (the buffer only grows, so as a rule without writing it first).
     thread_local std::vector<int> ids;
-    ids.clear();
+    size_t found = 0;
+    const auto keep = [&found](int key) {
+        if (found == ids.size())
+            ids.resize(std::max<size_t>(16, 2 * found));
+        ids[found++] = key;
+    };
     if (const auto *line = AsPolyPix(_Obj)) {
         // A line touches an object's rectangle where one of its segments does. The exact index
         // gives the entries of the line's whole box whose rounded boxes meet a segment's box
@@ -749,7 +755,7 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         if (words > 1) {
             ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
                 if (touchesAny(e.Box, met))
-                    ids.push_back(e.Key);
+                    keep(e.Key);
             });
         } else {
             // The entries met gathered first. Most hold an end of the first segment they meet (a
@@ -761,7 +767,8 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 __builtin_prefetch(&e.Key);
                 met.emplace_back(&e, *m);
             });
-            ids.resize(met.size());
+            if (ids.size() < met.size())
+                ids.resize(met.size());
             size_t held = 0, open = 0;
             for (const auto &[e, m] : met) {
                 const TSegment &sg = segments[size_t(std::countr_zero(m))];
@@ -771,21 +778,20 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 met[open] = {e, m};
                 open += !in;
             }
-            ids.resize(held);
+            found = held;
             for (size_t i = 0; i < open; ++i)
                 if (touchesAny(met[i].first->Box, &met[i].second))
-                    ids.push_back(met[i].first->Key);
+                    keep(met[i].first->Key);
         }
     } else {
         TArrOfTSchemObject near;
         FindObjectsInArea(widened(_Obj->FrameRect()), near);
         for (const TSchemObject *o : near)
             if (o && o->Intersect(_Obj))
-                ids.push_back(o->Id());
+                keep(o->Id());
     }
-    SortFewKeys(ids.data(), ids.size());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return JoinedKeys(ids.data(), ids.size());
+    SortFewKeys(ids.data(), found);
+    return JoinedKeys(ids.data(), size_t(std::unique(ids.data(), ids.data() + found) - ids.data()));
 }
 
 // ---------------------------------------------------------------------------------------------
