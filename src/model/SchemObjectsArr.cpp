@@ -779,9 +779,23 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 open += !in;
             }
             found = held;
-            for (size_t i = 0; i < open; ++i)
-                if (touchesAny(met[i].first->Box, &met[i].second))
-                    keep(met[i].first->Key);
+            // The others with the first two segments each meets tested without a branch but for
+            // the crossing test (where no end lies inside and the box is not clearly beside the
+            // line), the rest one by one.
+            const auto endOrCross = [&holds](const TRealRect &r, const TSegment &sg) {
+                const bool end = holds(r, sg.a) | holds(r, sg.b), open = !end & (sg.count == 2) & !RectClearOfLine(r, sg.a, sg.dx, sg.dy);
+                return end | (open && TRectSidesCross(r).Crosses(sg.a, sg.b));
+            };
+            for (size_t i = 0; i < open; ++i) {
+                const TRealRect &r = met[i].first->Box;
+                const std::uint64_t m = met[i].second, second = m & (m - 1);
+                // The first again where it meets one alone.
+                bool hit = endOrCross(r, segments[size_t(std::countr_zero(m))]) | endOrCross(r, segments[size_t(std::countr_zero(second ? second : m))]);
+                if (const std::uint64_t rest = second & (second - 1))
+                    hit = hit || touchesAny(r, &rest);
+                ids[found] = met[i].first->Key;
+                found += hit;
+            }
         }
     } else {
         TArrOfTSchemObject near;
