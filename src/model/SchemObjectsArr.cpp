@@ -780,17 +780,17 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             }
             found = held;
             // The others with the first two segments each meets tested without a branch but for
-            // the crossing test (where no end lies inside and the box is not clearly beside the
-            // line), the rest one by one.
-            const auto endOrCross = [&holds](const TRealRect &r, const TSegment &sg) {
-                const bool end = holds(r, sg.a) | holds(r, sg.b), open = !end & (sg.count == 2) & !RectClearOfLine(r, sg.a, sg.dx, sg.dy);
-                return end | (open && TRectSidesCross(r).Crosses(sg.a, sg.b));
-            };
+            // the crossing test (where no end of either lies inside and the box is not clearly
+            // beside the segment's line), the rest one by one.
+            const auto beside = [](const TRealRect &r, const TSegment &sg) { return (sg.count != 2) | RectClearOfLine(r, sg.a, sg.dx, sg.dy); };
             for (size_t i = 0; i < open; ++i) {
                 const TRealRect &r = met[i].first->Box;
                 const std::uint64_t m = met[i].second, second = m & (m - 1);
                 // The first again where it meets one alone.
-                bool hit = endOrCross(r, segments[size_t(std::countr_zero(m))]) | endOrCross(r, segments[size_t(std::countr_zero(second ? second : m))]);
+                const TSegment &s0 = segments[size_t(std::countr_zero(m))], &s1 = segments[size_t(std::countr_zero(second ? second : m))];
+                const bool end = holds(r, s0.a) | holds(r, s0.b) | holds(r, s1.a) | holds(r, s1.b);
+                const bool near0 = !end & !beside(r, s0), near1 = !end & !beside(r, s1);
+                bool hit = (end | (near0 && TRectSidesCross(r).Crosses(s0.a, s0.b))) || (near1 && TRectSidesCross(r).Crosses(s1.a, s1.b));
                 if (const std::uint64_t rest = second & (second - 1))
                     hit = hit || touchesAny(r, &rest);
                 ids[found] = met[i].first->Key;
