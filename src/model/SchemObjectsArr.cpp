@@ -758,26 +758,26 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                     keep(e.Key);
             });
         } else {
-            // The entries met gathered first. Most hold an end of the first segment they meet (a
-            // pole at a vertex): kept without a branch; the others tested after, one by one.
+            // Most entries met hold an end of the first segment they meet (a pole at a vertex):
+            // kept as they come without a branch; the others gathered and tested after. Both
+            // buffers only grow.
             thread_local std::vector<std::pair<const TExactBoxEntry *, std::uint64_t>> met;
-            met.clear();
-            ExactIndex().ForEachMeetingAreas(area, boxes, [](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) {
-                // The key may lie on the line after the box's.
-                __builtin_prefetch(&e.Key);
-                met.emplace_back(&e, *m);
-            });
-            if (ids.size() < met.size())
-                ids.resize(met.size());
             size_t held = 0, open = 0;
-            for (const auto &[e, m] : met) {
-                const TSegment &sg = segments[size_t(std::countr_zero(m))];
-                const bool in = holds(e->Box, sg.a) | holds(e->Box, sg.b);
-                ids[held] = e->Key;
+            ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) {
+                if (held == ids.size())
+                    ids.resize(2 * held + 16);
+                if (open == met.size())
+                    met.resize(2 * open + 16);
+                const TSegment &sg = segments[size_t(std::countr_zero(*m))];
+                const bool in = holds(e.Box, sg.a) | holds(e.Box, sg.b);
+                ids[held] = e.Key;
                 held += in;
-                met[open] = {e, m};
+                met[open] = {&e, *m};
                 open += !in;
-            }
+            });
+            // The others kept after those held.
+            if (ids.size() < held + open)
+                ids.resize(held + open);
             found = held;
             // The others with the first two segments each meets tested without a branch but for
             // the crossing test (where no end of either lies inside and the box is not clearly
