@@ -149,8 +149,39 @@ std::int64_t TMBR::Height() const
     return std::abs(Span(Left.Y, Right.Y));
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Two values inside the int range rounded as RoundToInt rounds each, into the low two lanes.
+__m128i RoundTwo(__m128d V)
+{
+    // A lane's mask of 64 bits as the int lanes 0 and 1.
+    const auto low = [](__m128d m) { return _mm_shuffle_epi32(_mm_castpd_si128(m), _MM_SHUFFLE(3, 3, 2, 0)); };
+    const __m128i t = _mm_cvttpd_epi32(V);
+    const __m128i f = _mm_add_epi32(t, low(_mm_cmplt_pd(V, _mm_cvtepi32_pd(t))));
+    const __m128d diff = _mm_sub_pd(V, _mm_cvtepi32_pd(f)), half = _mm_set1_pd(0.5);
+    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(1)), _mm_set1_epi32(1));
+    return _mm_sub_epi32(f, _mm_or_si128(low(_mm_cmpgt_pd(diff, half)), _mm_and_si128(low(_mm_cmpeq_pd(diff, half)), odd)));
+}
+
+} // namespace
+#endif
+
 TMBR MakeMBR(const TRealRect &R)
 {
+#if defined(__SSE2__)
+    // The sides inside the int range (as a rule) two at once, without branches.
+    static_assert(offsetof(TRealRect, Right) == offsetof(TRealRect, Left) + sizeof(double) &&
+                  offsetof(TRealRect, Bottom) == offsetof(TRealRect, Top) + sizeof(double));
+    const __m128d lr = _mm_loadu_pd(&R.Left), tb = _mm_loadu_pd(&R.Top), lo = _mm_set1_pd(-2147483647.0), hi = _mm_set1_pd(2147483647.0);
+    const auto inside = [&](__m128d v) { return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(v, lo), _mm_cmplt_pd(v, hi))) == 3; };
+    if (inside(lr) && inside(tb)) {
+        const __m128i x = RoundTwo(lr), y = RoundTwo(tb);
+        const int l = _mm_cvtsi128_si32(x), r = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 1)), t = _mm_cvtsi128_si32(y),
+                  b = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 1));
+        return {{std::min(l, r), std::min(t, b)}, {std::max(l, r), std::max(t, b)}};
+    }
+#endif
     // Rounding keeps the order, so rounding first is the same as rounding the extremes.
     const int l = RoundToInt(R.Left), r = RoundToInt(R.Right), t = RoundToInt(R.Top), b = RoundToInt(R.Bottom);
     return {{std::min(l, r), std::min(t, b)}, {std::max(l, r), std::max(t, b)}};

@@ -54,11 +54,11 @@ int RoundToInt(double v)
 {
     // Inside the int range in whole numbers, without the library's floor: the same result.
     if (v > -2147483647.0 && v < 2147483647.0) {
+        // Without branches: the fraction is as often below a half as above.
         int f = int(v); // towards zero
-        if (v < f)
-            --f;
+        f -= int(v < f);
         const double diff = v - f;
-        return diff < 0.5 ? f : diff > 0.5 || (f & 1) ? f + 1 : f;
+        return f + int((diff > 0.5) | ((diff == 0.5) & ((f & 1) != 0)));
     }
     if (std::isnan(v))
         return 0;

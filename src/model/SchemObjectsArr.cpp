@@ -1,5 +1,6 @@
 #include "model/SchemObjectsArr.h"
 #include "geo/ExactBoxIndex.h"
+#include "geo/FewKeys.h"
 #include "geo/PolyLineTouch.h"
 #include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
@@ -16,11 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
@@ -657,6 +658,24 @@ const TExactBoxIndex &TSchemObjectsArr::ExactIndex(bool Vertices) const
     return *fExact;
 }
 
+namespace {
+
+// _Obj as a TPolyPixObject, or nullptr: an object of the class of the last one found to be one
+// is cast without walking the classes.
+const TPolyPixObject *AsPolyPix(const TSchemObject *_Obj)
+{
+    thread_local const std::type_info *last = nullptr;
+    const std::type_info &type = typeid(*_Obj);
+    if (last && type == *last)
+        return static_cast<const TPolyPixObject *>(_Obj);
+    const auto *poly = dynamic_cast<const TPolyPixObject *>(_Obj);
+    if (poly)
+        last = &type;
+    return poly;
+}
+
+} // namespace
+
 QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
@@ -667,9 +686,15 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         return TRealRect{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
                          std::max(r.Top, r.Bottom) + 1};
     };
+    // The keys found, ids[0..found) (the buffer only grows, so as a rule without writing it first).
     thread_local std::vector<int> ids;
-    ids.clear();
-    if (const auto *line = dynamic_cast<const TPolyPixObject *>(_Obj)) {
+    size_t found = 0;
+    const auto keep = [&found](int key) {
+        if (found == ids.size())
+            ids.resize(std::max<size_t>(16, 2 * found));
+        ids[found++] = key;
+    };
+    if (const auto *line = AsPolyPix(_Obj)) {
         // A line touches an object's rectangle where one of its segments does. The exact index
         // gives the entries of the line's whole box whose rounded boxes meet a segment's box
         // (widened as the line's), each with the segments it meets, and an entry is tested
@@ -681,82 +706,106 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
             double dx, dy;
             size_t count;  // 1 for a figure of a single vertex
         };
+        const TMBR area = MakeMBR(widened(_Obj->FrameRect()));
         thread_local std::vector<TSegment> segments;
         thread_local std::vector<TWideBox> boxes;
-        segments.clear();
-        boxes.clear();
-        // Rounded up (down) within +-4e18 by the truncation toward zero; no number: the whole range.
-        const auto up = [](double v) {
-            if (!(v > -4e18))
-                return std::isnan(v) ? INT64_MIN : std::int64_t(-4e18);
-            const double c = std::min(v, 4e18);
-            const auto t = std::int64_t(c);
-            return t + std::int64_t(double(t) < c);
-        };
-        const auto down = [](double v) {
-            if (!(v < 4e18))
-                return std::isnan(v) ? INT64_MAX : std::int64_t(4e18);
-            const double c = std::max(v, -4e18);
-            const auto t = std::int64_t(c);
-            return t - std::int64_t(double(t) > c);
-        };
+        // Sized once (kept between calls, so as a rule without writing them first).
+        const auto segmentsOf = [](const TRealPointsArr &v) { return v.size() - size_t(v.size() > 1); };
+        size_t made = 0;
+        for (int f = 0; f < line->FiguresCount(); ++f)
+            made += segmentsOf(line->Figure(f).vertexes);
+        segments.resize(made);
+        boxes.resize(made);
+        made = 0;
         const TRealPoint &origin = line->Position();
         for (int f = 0; f < line->FiguresCount(); ++f) {
             const TRealPointsArr &v = line->Figure(f).vertexes;
-            for (size_t i = 0; i < v.size() && (i + 1 < v.size() || v.size() == 1); ++i) {
-                const TRealPoint a = v[i]._Offset(origin.X, origin.Y);
-                const TRealPoint b = v.size() == 1 ? a : v[i + 1]._Offset(origin.X, origin.Y);
-                const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
-                // A side that is no number drops nothing (as the comparisons with it were false).
-                segments.push_back({a, b, b.X - a.X, b.Y - a.Y, v.size() == 1 ? size_t(1) : size_t(2)});
-                boxes.push_back({up(box.Left), up(box.Top), down(box.Right), down(box.Bottom)});
+            if (v.empty())
+                continue;
+            const size_t from = made;
+            made += segmentsOf(v);
+            TRealPoint a = v[0]._Offset(origin.X, origin.Y);
+            if (v.size() == 1) {
+                segments[from] = {a, a, a.X - a.X, a.Y - a.Y, 1};
+                boxes[from] = WideSegmentBox(a, a);
+                continue;
+            }
+            // A side that is no number drops nothing (as the comparisons with it were false).
+            WideSegmentBoxes(v.data(), v.size(), origin, boxes.data() + from);
+            for (size_t i = 1; i < v.size(); ++i) {
+                const TRealPoint b = v[i]._Offset(origin.X, origin.Y);
+                segments[from + i - 1] = {a, b, b.X - a.X, b.Y - a.Y, 2};
+                a = b;
             }
         }
         const size_t words = (boxes.size() + 63) / 64;
-        ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
-            // Most entries hold an end of a segment (a pole at a vertex): found without the
-            // crossing test of the box's sides (a lone vertex is only an end); most others lie
-            // clearly beside the segment's line.
-            const TRealRect &r = e.Box;
-            const auto holds = [&r](const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
+        // Whether r touches the segment: an end inside (a lone vertex is only an end), or, most
+        // others lying clearly beside the segment's line, a side crossing it.
+        const auto holds = [](const TRealRect &r, const TRealPoint &p) { return (r.Left <= p.X) & (p.X <= r.Right) & (r.Top <= p.Y) & (p.Y <= r.Bottom); };
+        const auto touches = [&holds](const TRealRect &r, const TSegment &sg) {
+            return (holds(r, sg.a) | holds(r, sg.b)) || (sg.count == 2 && !RectClearOfLine(r, sg.a, sg.dx, sg.dy) && TRectSidesCross(r).Crosses(sg.a, sg.b));
+        };
+        const auto touchesAny = [&](const TRealRect &r, const std::uint64_t *met) {
             for (size_t w = 0; w < words; ++w)
-                for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
-                    const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
-                    if ((holds(sg.a) | holds(sg.b)) || (sg.count == 2 && !RectClearOfLine(r, sg.a, sg.dx, sg.dy) && TRectSidesCross(r).Crosses(sg.a, sg.b))) {
-                        ids.push_back(e.Key);
-                        return;
-                    }
-                }
-        });
+                for (std::uint64_t bits = met[w]; bits; bits &= bits - 1)
+                    if (touches(r, segments[w * 64 + size_t(std::countr_zero(bits))]))
+                        return true;
+            return false;
+        };
+        if (words > 1) {
+            ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
+                if (touchesAny(e.Box, met))
+                    keep(e.Key);
+            });
+        } else {
+            // Most entries met hold an end of the first segment they meet (a pole at a vertex):
+            // kept as they come without a branch; the others gathered and tested after. Both
+            // buffers only grow.
+            thread_local std::vector<std::pair<const TExactBoxEntry *, std::uint64_t>> met;
+            size_t held = 0, open = 0;
+            ExactIndex().ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *m) {
+                if (held == ids.size())
+                    ids.resize(2 * held + 16);
+                if (open == met.size())
+                    met.resize(2 * open + 16);
+                const TSegment &sg = segments[size_t(std::countr_zero(*m))];
+                const bool in = holds(e.Box, sg.a) | holds(e.Box, sg.b);
+                ids[held] = e.Key;
+                held += in;
+                met[open] = {&e, *m};
+                open += !in;
+            });
+            // The others kept after those held.
+            if (ids.size() < held + open)
+                ids.resize(held + open);
+            found = held;
+            // The others with the first two segments each meets tested without a branch but for
+            // the crossing test (where no end of either lies inside and the box is not clearly
+            // beside the segment's line), the rest one by one.
+            const auto beside = [](const TRealRect &r, const TSegment &sg) { return (sg.count != 2) | RectClearOfLine(r, sg.a, sg.dx, sg.dy); };
+            for (size_t i = 0; i < open; ++i) {
+                const TRealRect &r = met[i].first->Box;
+                const std::uint64_t m = met[i].second, second = m & (m - 1);
+                // The first again where it meets one alone.
+                const TSegment &s0 = segments[size_t(std::countr_zero(m))], &s1 = segments[size_t(std::countr_zero(second ? second : m))];
+                const bool end = holds(r, s0.a) | holds(r, s0.b) | holds(r, s1.a) | holds(r, s1.b);
+                const bool near0 = !end & !beside(r, s0), near1 = !end & !beside(r, s1);
+                bool hit = (end | (near0 && TRectSidesCross(r).Crosses(s0.a, s0.b))) || (near1 && TRectSidesCross(r).Crosses(s1.a, s1.b));
+                if (const std::uint64_t rest = second & (second - 1))
+                    hit = hit || touchesAny(r, &rest);
+                ids[found] = met[i].first->Key;
+                found += hit;
+            }
+        }
     } else {
         TArrOfTSchemObject near;
         FindObjectsInArea(widened(_Obj->FrameRect()), near);
         for (const TSchemObject *o : near)
             if (o && o->Intersect(_Obj))
-                ids.push_back(o->Id());
+                keep(o->Id());
     }
-    // Few as a rule: sorted in place by insertion.
-    if (ids.size() > 32)
-        std::sort(ids.begin(), ids.end());
-    else
-        for (size_t i = 1; i < ids.size(); ++i) {
-            const int v = ids[i];
-            size_t j = i;
-            for (; j > 0 && ids[j - 1] > v; --j)
-                ids[j] = ids[j - 1];
-            ids[j] = v;
-        }
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    // The list written once, without a string a number, into a buffer kept between calls.
-    thread_local std::string text;
-    text.clear();
-    char digits[16];
-    for (int id : ids) {
-        if (!text.empty())
-            text += ',';
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
-    }
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    SortFewKeys(ids.data(), found);
+    return JoinedKeys(ids.data(), size_t(std::unique(ids.data(), ids.data() + found) - ids.data()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "geo/VLGeometry.h"
 #include "geo/BandedFigure.h"
 #include "geo/PolyLineTouch.h"
+#include "geo/RTreeIndex.h"
 
 #include <QCursor>
 #include <QPixmap>
@@ -54,6 +55,17 @@ TEST(VLGeometryRounding, HalvesToEvenAndClamps)
         const double r = RoundHalfEven(v);
         const int expected = r <= double(INT_MIN) ? INT_MIN : r >= double(INT_MAX) ? INT_MAX : int(r);
         ASSERT_EQ(RoundToInt(v), expected) << std::setprecision(17) << v;
+    }
+    // A box rounds each side as RoundToInt does (two at once inside the range), however the
+    // sides are ordered: sides picked from the values above, and now and then beyond the range.
+    const double beyond[] = {kNaN, kInf, -kInf, 1e20, -2147483647.0, 2147483647.0, -2147483646.9999998};
+    for (int i = 0; i < 100000; ++i) {
+        double side[4];
+        for (double &v : side)
+            v = i % 5 == 0 && rng.bounded(3) == 0 ? beyond[rng.bounded(int(std::size(beyond)))] : values[rng.bounded(int(values.size()))];
+        const TRealRect r{side[0], side[1], side[2], side[3]};
+        const int x0 = RoundToInt(r.Left), x1 = RoundToInt(r.Right), y0 = RoundToInt(r.Top), y1 = RoundToInt(r.Bottom);
+        ASSERT_EQ(MakeMBR(r), (TMBR{{std::min(x0, x1), std::min(y0, y1)}, {std::max(x0, x1), std::max(y0, y1)}})) << i;
     }
 
     int out = 7;
