@@ -4,6 +4,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // Why the cells away from the sides are safe: a point at least kMargin from every side is no
 // vertex (cEqualPointsEps) and lies on no side (collinear within cCollinearEps over a side of at
@@ -23,7 +26,24 @@ namespace {
 
 enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
 
+#if defined(__x86_64__) || defined(__i386__)
+const bool kCellsAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+bool gWideCells = kCellsAvx2;
+#endif
+
 } // namespace
+
+bool TFigureCells::SetWideCells(bool On)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const bool was = gWideCells;
+    gWideCells = On && kCellsAvx2;
+    return was;
+#else
+    (void)On;
+    return false;
+#endif
+}
 
 TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
 {
@@ -235,6 +255,12 @@ void TFigureCells::ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX,
     }
     if (!F.Known)
         return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (gWideCells) {
+        ClassifyWholeWide(F, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const auto load = [](const std::int32_t *v) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v)); };
     const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
@@ -290,3 +316,39 @@ bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector
     }
     return true;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// As the narrow way, each box's 32 cells in one load; every box read, those not looked at left
+// out by the bits.
+__attribute__((target("avx2"))) void TFigureCells::ClassifyWholeWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
+                                                                    const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out,
+                                                                    unsigned &Judged) const
+{
+    const auto load = [](const std::int32_t *v) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v)); };
+    const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
+    const auto cell = [&](const std::int32_t *v, std::int32_t at, float frac, float per, float slack) {
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(_mm_sub_epi32(load(v), _mm_set1_epi32(at))), _mm_set1_ps(frac)), _mm_set1_ps(per));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(t, _mm_set1_ps(slack)), zero), last));
+    };
+    const __m128i c0 = cell(MinX, F.X0, F.FracX, F.PerW, -F.SlackW), r0 = cell(MinY, F.Y0, F.FracY, F.PerH, -F.SlackH);
+    const __m128i c1 = cell(MaxX, F.X0, F.FracX, F.PerW, F.SlackW), r1 = cell(MaxY, F.Y0, F.FracY, F.PerH, F.SlackH);
+    // Less one: the height and width of each box, looked at below kLongest rows and 33 cells.
+    const __m128i h = _mm_sub_epi32(r1, r0), w = _mm_sub_epi32(c1, c0);
+    Judged = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(h, _mm_set1_epi32(kLongest)), _mm_cmplt_epi32(w, _mm_set1_epi32(32))))));
+    alignas(16) std::int32_t at[4], hs[4], ws[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(at), _mm_add_epi32(_mm_mullo_epi16(r0, _mm_set1_epi32(fCells)), c0));
+    _mm_store_si128(reinterpret_cast<__m128i *>(hs), h);
+    _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
+    unsigned in = 0, out = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(fRun.data() + at[j]));
+        const std::uint32_t want = std::uint32_t((std::uint64_t(2) << (ws[j] & 31)) - 1);
+        const std::uint32_t runsIn = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(hs[j])))));
+        const std::uint32_t runsOut = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(char(-hs[j])), v)));
+        in |= unsigned((runsIn & want) == want) << j;
+        out |= unsigned((runsOut & want) == want) << j;
+    }
+    In = in & Judged;
+    Out = out & Judged;
+}
+#endif

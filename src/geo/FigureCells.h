@@ -54,6 +54,10 @@ public:
     // neither inside nor outside lies near a side.
     void ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
                        const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const;
+    // Whether ClassifyWhole reads a box's 32 cells in one load (where the processor can): On
+    // false keeps it to two loads of sixteen, so that both ways can be checked on one machine.
+    // Gives the way before.
+    static bool SetWideCells(bool On);
 
     // The points At + V for V in Vertices (each sum as a point's own): Inside when one of them
     // is answered inside, else Outside when every one is answered outside, else Unknown. A sum
@@ -155,6 +159,11 @@ private:
     {
         return {float(std::clamp((At.X - fX0) * fPerW, -1e9, 1e9)), float(std::clamp((At.Y - fY0) * fPerH, -1e9, 1e9))};
     }
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) void ClassifyWholeWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
+                                                           const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out,
+                                                           unsigned &Judged) const;
+#endif
     // The cells of the four points of a quad at F.
     void QuadCells(const TQuadFrame &F, const float *Quad, std::uint32_t *Cell) const
     {

@@ -293,7 +293,8 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
 // Classify answers the box widened by one half, but where a side lies within a hair of a cell's
 // edge. Origins of whole numbers, halves and far from zero; figures convex and concave, a hole;
 // boxes across the sides, boxes on the grid's edges and beyond it, points, and boxes too wide
-// or too tall to be looked at; a grid that is empty, and none.
+// or too tall to be looked at; a grid that is empty, and none. A box's cells read in one load and
+// in two answer alike.
 TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
 {
     TRealPointsArr star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
@@ -326,8 +327,17 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
                         x1[j] = x + (j == 1 ? 0 : w);
                         y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : int(rnd.bounded(12)));
                     }
-                    unsigned in = 0, out = 0, judged = 0;
+                    // Both ways (a box's cells in one load where the processor can, and in two)
+                    // answer alike.
+                    unsigned in = 0, out = 0, judged = 0, in2 = 0, out2 = 0, judged2 = 0;
+                    const bool was = TFigureCells::SetWideCells(true);
                     grid.ClassifyWhole(frame, x0, y0, x1, y1, in, out, judged);
+                    TFigureCells::SetWideCells(false);
+                    grid.ClassifyWhole(frame, x0, y0, x1, y1, in2, out2, judged2);
+                    TFigureCells::SetWideCells(was);
+                    ASSERT_EQ(in, in2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                    ASSERT_EQ(out, out2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                    ASSERT_EQ(judged, judged2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
                     for (int j = 0; j < 4; ++j) {
                         ++boxes;
                         // The box widened by one half, in the cells' own coordinates.
