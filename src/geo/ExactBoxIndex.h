@@ -104,7 +104,8 @@ public:
     // boxes all lie within one of their rounded boxes) to JudgeQuad(their rounded boxes, the
     // flags all the leaf's entries have), each judged within its rounded box widened by one:
     // None leaves it out, All gives it with All, judged otherwise with Near; an entry not judged
-    // comes with Open, a whole one with All.
+    // comes with Open, a whole one with All. A leaf's entries come a verdict at a time: those with
+    // All, then Near, then Open.
     template <class TJudge, class TJudgeQuad, class TTake>
     void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeQuad &&JudgeQuad, TTake &&Take) const
     {
@@ -337,11 +338,17 @@ private:
                     __builtin_prefetch(fPoints.data() + fFirst[i]);
                     __builtin_prefetch(fQuads.data() + fQuadFirst[i]);
                 }
-            for (unsigned h = take; h; h &= h - 1) {
-                const unsigned j = unsigned(std::countr_zero(h));
-                const std::size_t i = from + j;
-                Take(fEntries[i], level.Box(i), (all >> j) & 1 ? TVerdict::All : (near >> j) & 1 ? TVerdict::Near : TVerdict::Open);
-            }
+            // Taken a verdict at a time, so that Take meets one verdict a run rather than a branch
+            // on each entry's.
+            const auto takeAs = [&](unsigned Which, TVerdict Verdict) __attribute__((always_inline)) {
+                for (unsigned h = Which; h; h &= h - 1) {
+                    const std::size_t i = from + std::size_t(std::countr_zero(h));
+                    Take(fEntries[i], level.Box(i), Verdict);
+                }
+            };
+            takeAs(take & all, TVerdict::All);
+            takeAs(near, TVerdict::Near);
+            takeAs(take & ~all & ~near, TVerdict::Open);
             return;
         }
         for (unsigned h = hits; h; h &= h - 1) {

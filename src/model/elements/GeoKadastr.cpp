@@ -170,17 +170,25 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         words.assign((bits.size() + 63) / 64, 0);
     }
     std::size_t taken = 0;
-    const auto hold = [&index, &taken](const TExactBoxEntry &E) {
-        ++taken;
+    std::uint64_t *const bitsAt = bits.data(), *const wordsAt = words.data();
+    // E held when Held is (without a branch on it).
+    const auto hold = [&index, &taken, bitsAt, wordsAt](const TExactBoxEntry &E, bool Held = true) {
+        taken += Held;
         const std::uint32_t r = index.RankOf(E);
-        bits[r / 64] |= std::uint64_t(1) << (r % 64);
-        words[r / 4096] |= std::uint64_t(1) << (r / 64 % 64);
+        bitsAt[r / 64] |= std::uint64_t(Held) << (r % 64);
+        wordsAt[r / 4096] |= std::uint64_t(Held) << (r / 64 % 64);
     };
     const void *self = static_cast<const TSchemObject *>(this);
     // The cells answer for a node of the index at once when its box (widened by the rounding
     // of its elements' boxes) lies inside or outside: as they answer for each element's box.
+    // A node reaching across the plot's box from side to side (or from top to bottom) all but
+    // always meets the outline's sides, where the cells answer neither way: it is left open
+    // unasked.
     constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
-    const auto judge = [&plot](const TRealRect &Box, unsigned Flags) {
+    const TRealRect frame = fRect;
+    const auto judge = [&plot, &frame](const TRealRect &Box, unsigned Flags) {
+        if ((Box.Left <= frame.Left && Box.Right >= frame.Right) || (Box.Top <= frame.Top && Box.Bottom >= frame.Bottom))
+            return TExactBoxIndex::TVerdict::Open;
         switch (plot.Classify(Box)) {
         case TFigureCells::TAnswer::Inside:
             return (Flags & kFilled) == kFilled ? TExactBoxIndex::TVerdict::All : TExactBoxIndex::TVerdict::Open;
@@ -228,16 +236,15 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
         // The position, then the active figure's vertices (also packed in floats).
         std::span<const float> quads;
-        if (plot.HoldsVertexOf(at.front(), at.subspan(1), index.QuadsOf(e, quads) ? &quads : nullptr))
-            hold(e);
+        hold(e, plot.HoldsVertexOf(at.front(), at.subspan(1), index.QuadsOf(e, quads) ? &quads : nullptr));
     });
     // Each element once (an element twice in the index has neighbouring ranks).
     Held.clear();
     Held.reserve(taken);
     for (std::size_t w = 0; w < words.size(); ++w)
-        for (std::uint64_t some = std::exchange(words[w], 0); some; some &= some - 1) {
+        for (std::uint64_t some = std::exchange(wordsAt[w], 0); some; some &= some - 1) {
             const std::size_t b = w * 64 + std::size_t(std::countr_zero(some));
-            for (std::uint64_t set = std::exchange(bits[b], 0); set; set &= set - 1) {
+            for (std::uint64_t set = std::exchange(bitsAt[b], 0); set; set &= set - 1) {
                 void *obj = index.ObjByRank(std::uint32_t(b * 64 + std::size_t(std::countr_zero(set))));
                 auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(obj));
                 if (obj != self && (Held.empty() || Held.back() != outline))

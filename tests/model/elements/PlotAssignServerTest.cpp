@@ -2,7 +2,8 @@
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
 // concave ones and one with a hole, before and after consumers move, change their id (two to one
 // id), go or change their active figure, put a vertex on or beside a plot's side or corner or
-// shrink to a point or a segment, get a vertex far out, and after the plots themselves change.
+// shrink to a point or a segment, get a vertex far out, and after the plots themselves change;
+// also for plots over many nodes of the index, one over its edge.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -49,8 +50,8 @@ protected:
 
 TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
 {
-    std::vector<int> plotIds;
-    srv.Run([&plotIds](ServerEngine &e) {
+    std::vector<int> plotIds, largeIds;
+    srv.Run([&plotIds, &largeIds](ServerEngine &e) {
         SqlDb &db = e.Db();
         GenerateElements(db, 1, 20000);
         const double x0 = db.Scalar(QStringLiteral("SELECT MIN(XMin) FROM Schem WHERE IdObject = 1")).toDouble();
@@ -62,24 +63,40 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
         auto uniform = [&rnd](double a, double b) { return a + (b - a) * rnd.generateDouble(); };
         db.Begin();
         ElementRowWriter w(db, 1);
-        for (int k = 0; k < 60; ++k) {
+        // A plot of Corners corners about C, corner v at Radius(v) from it, turned by Turn.
+        const auto addPlot = [&w, &id](const TRealPoint &C, int Corners, double Turn, const auto &Radius) {
             ElementRowWriter::Row r;
             r.id = ++id;
             r.tip = 60;
             r.cod = QStringLiteral("69:40:%1").arg(id);
             r.geometry = ElementRowWriter::Polygon;
-            const TRealPoint c{uniform(x0 + 200, x1 - 200), uniform(y0 + 200, y1 - 200)};
-            // Twelve corners as the benchmark's; stars of deep notches; thin slanted strips.
-            const int corners = k % 3 == 0 ? 12 : k % 3 == 1 ? 16 : 4;
-            for (int v = 0; v < corners; ++v) {
-                const double a = 2 * M_PI * v / corners + (k % 3 == 2 ? 0.3 : 0);
-                const double rr = k % 3 == 0 ? uniform(85, 140) : k % 3 == 1 ? (v % 2 ? 40 : 160) : (v % 2 ? 25 : 180);
-                r.points << TRealPoint{c.X + rr * std::cos(a), c.Y + rr * std::sin(a)};
+            for (int v = 0; v < Corners; ++v) {
+                const double a = 2 * M_PI * v / Corners + Turn, rr = Radius(v);
+                r.points << TRealPoint{C.X + rr * std::cos(a), C.Y + rr * std::sin(a)};
             }
             r.points << r.points.first();
             w.Add(r);
-            plotIds.push_back(id);
+            return id;
+        };
+        for (int k = 0; k < 60; ++k) {
+            const TRealPoint c{uniform(x0 + 200, x1 - 200), uniform(y0 + 200, y1 - 200)};
+            // Twelve corners as the benchmark's; stars of deep notches; thin slanted strips.
+            const int corners = k % 3 == 0 ? 12 : k % 3 == 1 ? 16 : 4;
+            plotIds.push_back(addPlot(c, corners, k % 3 == 2 ? 0.3 : 0, [&](int v) {
+                return k % 3 == 0 ? uniform(85, 140) : k % 3 == 1 ? (v % 2 ? 40 : 160) : (v % 2 ? 25 : 180);
+            }));
         }
+        // Plots of many index nodes: about a corner of the consumers' box (over the index's
+        // edge), and about its centre, so that whole nodes lie inside, outside and across the
+        // sides, and nodes reach across the plot's box.
+        const auto consumers = [&db](const char *Side) {
+            return db.Scalar(QStringLiteral("SELECT %1 FROM Schem WHERE IdObject = 1 AND Tip = 1").arg(QLatin1String(Side))).toDouble();
+        };
+        const double cx0 = consumers("MIN(XMin)"), cx1 = consumers("MAX(XMax)"), cy0 = consumers("MIN(YMin)"), cy1 = consumers("MAX(YMax)");
+        const TRealPoint centres[] = {{cx0, cy0}, {(cx0 + cx1) / 2, (cy0 + cy1) / 2}};
+        const double radii[] = {0.5 * (cx1 - cx0), 0.45 * (cx1 - cx0)};
+        for (int k = 0; k < 2; ++k)
+            largeIds.push_back(addPlot(centres[k], 12, 0.1, [&](int) { return radii[k]; }));
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
         db.Commit();
     });
@@ -91,6 +108,11 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
         if (auto *p = dynamic_cast<TKadastrObj *>(plots->Find(id)))
             all.push_back(p);
     ASSERT_EQ(all.size(), plotIds.size());
+    std::vector<const TKadastrObj *> large;
+    for (int id : largeIds)
+        if (auto *p = dynamic_cast<TKadastrObj *>(plots->Find(id)))
+            large.push_back(p);
+    ASSERT_EQ(large.size(), largeIds.size());
     // A hole in one plot: a second figure, a square about the plot's origin.
     TKadastrObj *holed = all.front();
     {
@@ -106,14 +128,21 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
     qint64 found = 0;
     const auto expectAsWholeArray = [&](const char *when) {
         SCOPED_TRACE(when);
-        for (const TKadastrObj *p : all) {
-            const std::vector<int> want = HeldByWholeArray(*p, *consumers);
-            found += qint64(want.size());
-            EXPECT_EQ(Held(*p, *consumers), want) << p->Id();
-        }
+        for (const std::vector<const TKadastrObj *> &some : {std::vector<const TKadastrObj *>(all.begin(), all.end()), large})
+            for (const TKadastrObj *p : some) {
+                const std::vector<int> want = HeldByWholeArray(*p, *consumers);
+                found += qint64(want.size());
+                EXPECT_EQ(Held(*p, *consumers), want) << p->Id();
+            }
     };
     expectAsWholeArray("as loaded");
     EXPECT_GT(found, 500);
+    // The large plots hold many consumers, and leave many out.
+    for (const TKadastrObj *p : large) {
+        const std::size_t held = HeldByWholeArray(*p, *consumers).size();
+        EXPECT_GT(held, 50u) << p->Id();
+        EXPECT_LT(held, std::size_t(consumers->Count()) - 50) << p->Id();
+    }
     // Consumers change under the plots: moved into a plot's corner, renumbered, deleted.
     QRandomGenerator rnd(7);
     for (int k = 0; k < 40; ++k) {
