@@ -430,6 +430,10 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     };
     thread_local std::vector<TSchemObjectsArr::THitCandidate> found;
     thread_local std::vector<TRanked> ranked;
+    // By rank, whether the type's objects that took the point lately were hidden: for such a
+    // type visibility is asked first, which spares a hidden object its figure. Both tests only
+    // read, so their order does not change the answer.
+    thread_local std::array<std::int8_t, ObjTypesCount> hiddenLately{};
     found.clear();
     ranked.clear();
     TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
@@ -461,8 +465,19 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
                 top = i;
         }
         TSchemObject *o = ranked[top].Obj;
-        // The point first: most candidates' boxes hold it while their figures do not.
-        if (o->HitTest(_X, _Y, 1) && o->IsVisible(nullptr) && o->InPeriod())
+        std::int8_t &hidden = hiddenLately[size_t(topRank)];
+        bool taken = false;
+        if (hidden > 0) {
+            const bool visible = o->IsVisible(nullptr);
+            hidden = visible ? std::int8_t(hidden - 1) : std::int8_t(std::min(hidden + 1, 8));
+            taken = visible && o->HitTest(_X, _Y, 1) && o->InPeriod();
+        } else if (o->HitTest(_X, _Y, 1)) {
+            // Otherwise the point first: most candidates' boxes hold it while their figures do not.
+            const bool visible = o->IsVisible(nullptr);
+            hidden = visible ? std::int8_t(std::max(hidden - 1, -8)) : std::int8_t(std::max(hidden + 2, 1));
+            taken = visible && o->InPeriod();
+        }
+        if (taken)
             return o;
         // Its other entries answer the same.
         std::erase_if(ranked, [o](const TRanked &c) { return c.Obj == o; });

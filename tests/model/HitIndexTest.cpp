@@ -6,6 +6,7 @@
 #include "model/blob/GeomSQL.h"
 #include "platform/ClientDataSet.h"
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -167,6 +168,75 @@ TEST_F(HitIndexTest, TheHitObjectIsTheOneEveryObjectsOwnTestGivesAtAnySegment)
     pipeType.ShowInGlobal = showInGlobal;
     pipeType.IsOnlyGlobal = onlyGlobal;
     ExpectAgreement(changed, "pipes shown again");
+}
+
+// Objects hidden one by one and shown again, each way an object leaves the view: the hit test
+// learns by type which objects were lately hidden and asks them for visibility first, and its
+// answer still follows every object's own tests after each change.
+TEST_F(HitIndexTest, ObjectsHiddenAndShownAgainAnswerAsTheirOwnTests)
+{
+    Man().ActivePeriod.aDate = 45000;
+    NetworksManadger.networks.push_back({77, nbWater, QStringLiteral("hidden"), false});
+    std::uniform_real_distribution<double> pos(0, 1000);
+    std::uniform_int_distribution<int> vertices(2, 12);
+    int id = 0, z = 0;
+    std::vector<TPlainLine *> lines;
+    std::vector<TSchemObject *> all;
+    for (int i = 0; i < 120; ++i) {
+        TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(vertices(rng), 80)}, ++id);
+        l->SetTol(6);
+        l->SetzBuf(++z);
+        lines.push_back(l);
+        all.push_back(l);
+    }
+    for (int i = 0; i < 60; ++i) {
+        auto *b = MakePoly<TPlainPolygon>(obBuild, {pos(rng), pos(rng)}, {SquareAt(0, 0, 60)}, ++id);
+        b->SetzBuf(++z);
+        all.push_back(b);
+        TSchemObject *k = Make(obTKam, ++id, pos(rng), pos(rng));
+        k->SetzBuf(++z);
+        all.push_back(k);
+    }
+    const std::vector<TPoint> probes = Probes(lines, 3000);
+    const struct
+    {
+        const char *Way;
+        bool AllPeriodsViewed;
+        std::function<void(TSchemObject *, bool)> Hide;
+    } ways[] = {
+        {"network out of the combined view", false, [](TSchemObject *o, bool h) { o->SetIdNetwork(h ? 77 : 0); }},
+        {"period begins later", false, [](TSchemObject *o, bool h) { o->SetDateB(h ? 45001 : MinDateTime); }},
+        {"period ended", false, [](TSchemObject *o, bool h) { o->SetDateE(h ? 44999 : MaxDateTime); }},
+        // Visible then, but out of the active date: not hit all the same.
+        {"period ended, every period viewed", true, [](TSchemObject *o, bool h) { o->SetDateE(h ? 44999 : MaxDateTime); }},
+    };
+    const struct
+    {
+        const char *Which;
+        std::function<bool(const TSchemObject *, size_t)> Hidden;
+    } patterns[] = {
+        {"every pipe", [](const TSchemObject *o, size_t) { return o->ObjType() == obTruba; }},
+        {"none", [](const TSchemObject *, size_t) { return false; }},
+        {"every building and point", [](const TSchemObject *o, size_t) { return o->ObjType() != obTruba; }},
+        {"every other object", [](const TSchemObject *, size_t i) { return i % 2 == 0; }},
+        {"all but every third", [](const TSchemObject *, size_t i) { return i % 3 != 0; }},
+        {"none again", [](const TSchemObject *, size_t) { return false; }},
+    };
+    for (const auto &w : ways)
+        for (const auto &p : patterns) {
+            ParamSet.ViewAllPeriods = w.AllPeriodsViewed;
+            for (size_t i = 0; i < all.size(); ++i)
+                w.Hide(all[i], p.Hidden(all[i], i));
+            ExpectAgreement(probes, (std::string(w.Way) + ": " + p.Which).c_str());
+        }
+    // Both ways by turns while every period is viewed: a type learned hidden by its network
+    // still refuses the objects that the view shows out of the active date.
+    ParamSet.ViewAllPeriods = true;
+    for (size_t i = 0; i < all.size(); ++i) {
+        all[i]->SetIdNetwork(i % 3 == 0 ? 77 : 0);
+        all[i]->SetDateE(i % 3 == 1 ? 44999 : MaxDateTime);
+    }
+    ExpectAgreement(probes, "out of the combined view and out of the active date by turns");
 }
 
 // Long slanted lines of every width the index tells apart (reaches of a fraction of a unit to
