@@ -1,4 +1,5 @@
 #include "geo/ExactBoxIndex.h"
+#include "geo/BoxCompares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,37 +305,12 @@ struct TExactBoxIndex::TNarrowLanes
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-namespace {
-
-// Bit j set when box j (j < 8) of the columns from At meets the query's sides.
-__attribute__((target("avx2"))) inline unsigned MeetsEight(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1,
-                                                          const std::int32_t *Y1, __m256i QX0, __m256i QY0, __m256i QX1, __m256i QY1)
-{
-    const __m256i miss = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi32(QX0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(X1))),
-                        _mm256_cmpgt_epi32(QY0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y1)))),
-        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(X0)), QX1),
-                        _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y0)), QY1)));
-    return unsigned(~_mm256_movemask_ps(_mm256_castsi256_ps(miss)) & 0xFF);
-}
-
-// Bits j of sixteen boxes of the columns from At meeting Q.
-__attribute__((target("avx2"))) inline unsigned MeetsSixteen(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1,
-                                                            const std::int32_t *Y1, const TMBR &Q)
-{
-    const __m256i qx0 = _mm256_set1_epi32(Q.Left.X), qy0 = _mm256_set1_epi32(Q.Left.Y), qx1 = _mm256_set1_epi32(Q.Right.X),
-                  qy1 = _mm256_set1_epi32(Q.Right.Y);
-    return MeetsEight(X0, Y0, X1, Y1, qx0, qy0, qx1, qy1) | MeetsEight(X0 + 8, Y0 + 8, X1 + 8, Y1 + 8, qx0, qy0, qx1, qy1) << 8;
-}
-
-} // namespace
-
 // Eight boxes at once.
 struct TExactBoxIndex::TWideLanes
 {
     __attribute__((target("avx2"))) static unsigned Group(const TColumns &C, std::size_t From, const TMBR &Q)
     {
-        return MeetsSixteen(C.MinX + From, C.MinY + From, C.MaxX + From, C.MaxY + From, Q);
+        return MeetsSixteen(C.MinX + From, C.MinY + From, C.MaxX + From, C.MaxY + From, Q.Left.X, Q.Left.Y, Q.Right.X, Q.Right.Y);
     }
     // Up to kWideDirectAreas areas (their columns hold kFewAreas) all compared, eight at a time;
     // more, by their runs.
@@ -352,36 +328,22 @@ struct TExactBoxIndex::TWideLanes
     }
 };
 
-namespace {
-
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-bool gWide = kHasAvx2;
-
-} // namespace
-
-bool TExactBoxIndex::SetWideCompares(bool On)
-{
-    const bool was = gWide;
-    gWide = On && kHasAvx2;
-    return was;
-}
-
 __attribute__((target("avx2"))) void TExactBoxIndex::WalkFewWide(const TFewAreas &F, TFound &Found) const
 {
     WalkFew<TWideLanes>(F, Found);
 }
-#else
-bool TExactBoxIndex::SetWideCompares(bool)
-{
-    return false;
-}
 #endif
+
+bool TExactBoxIndex::SetWideCompares(bool On)
+{
+    return SetWideBoxCompares(On);
+}
 
 void TExactBoxIndex::VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const
 {
     thread_local TFewAreas few;
 #if defined(__x86_64__) || defined(__i386__)
-    if (gWide) {
+    if (WideBoxCompares()) {
         if (FewAreas(Q, Areas, kWideDirectAreas, few))
             WalkFewWide(few, Found);
         return;

@@ -1,0 +1,55 @@
+#pragma once
+// A packed copy of a TRtree's entries for box queries: the entries in the tree's order (the
+// order its queries give them), their boxes by column, grouped by sixteen level over level. A
+// query meets exactly the entries TRtree::findEntriesInArea gives for the same area, in the
+// same order, comparing a group's boxes eight or four at a time (see BoxCompares.h). Read-only
+// after Build: queries may run concurrently.
+#include "geo/RTreeIndex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TPackedRtree
+{
+public:
+    // Replaces the content by the tree's entries.
+    void Build(const TRtree &Tree);
+    void Clear();
+    int Count() const { return int(fObjs.size()); }
+    // The memory the copy holds, in bytes.
+    std::size_t Bytes() const;
+
+    // Appends the places of the entries whose boxes meet Area (touching counts), in the tree's
+    // order.
+    void FindInArea(const TMBR &Area, std::vector<std::uint32_t> &Found) const;
+    // The box and the object of the entry at place I.
+    TMBR Box(std::uint32_t I) const
+    {
+        const TLevel &l = fLevels.front();
+        return {{l.MinX[I], l.MinY[I]}, {l.MaxX[I], l.MaxY[I]}};
+    }
+    void *Obj(std::uint32_t I) const { return fObjs[I]; }
+
+private:
+    static constexpr std::size_t kFan = 16;
+    // A level's boxes by column, padded to whole groups with boxes that meet no area short of
+    // the whole range.
+    struct TLevel
+    {
+        std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
+        std::size_t Count = 0;
+    };
+    struct TNarrowLanes;
+    struct TWideLanes;
+    template <class TLanes>
+    static void Walk(const std::vector<TLevel> &Levels, const TMBR &Q, std::vector<std::uint32_t> &Found);
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) void WalkWide(const TMBR &Q, std::vector<std::uint32_t> &Found) const;
+#endif
+
+    // Level 0: the entries' boxes; level k: the boxes of groups of kFan of level k - 1; the last
+    // level is a single group.
+    std::vector<TLevel> fLevels;
+    std::vector<void *> fObjs;
+};
