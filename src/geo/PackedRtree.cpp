@@ -78,38 +78,54 @@ std::size_t TPackedRtree::Bytes() const
     return bytes;
 }
 
-// Four boxes at once.
+// Four boxes at once; the query's sides, each in every lane, made once a walk.
 struct TPackedRtree::TNarrowLanes
 {
-    // Bit j set when box From + j (j < kFan) of the level meets Q.
-    static unsigned Group(const TLevel &L, std::size_t From, const TMBR &Q)
+#if defined(__SSE2__)
+    __m128i X0, Y0, X1, Y1;
+    explicit TNarrowLanes(const TMBR &Q)
+        : X0(_mm_set1_epi32(Q.Left.X)), Y0(_mm_set1_epi32(Q.Left.Y)), X1(_mm_set1_epi32(Q.Right.X)), Y1(_mm_set1_epi32(Q.Right.Y))
+    {
+    }
+    // Bit j set when box From + j (j < kFan) of the level meets the query.
+    unsigned Group(const TLevel &L, std::size_t From) const
     {
         unsigned hits = 0;
-#if defined(__SSE2__)
-        const __m128i qx0 = _mm_set1_epi32(Q.Left.X), qy0 = _mm_set1_epi32(Q.Left.Y), qx1 = _mm_set1_epi32(Q.Right.X),
-                      qy1 = _mm_set1_epi32(Q.Right.Y);
         for (std::size_t k = 0; k < kFan; k += 4)
-            hits |= MeetsFour(L.MinX.data() + From + k, L.MinY.data() + From + k, L.MaxX.data() + From + k, L.MaxY.data() + From + k, qx0,
-                              qy0, qx1, qy1)
+            hits |= MeetsFour(L.MinX.data() + From + k, L.MinY.data() + From + k, L.MaxX.data() + From + k, L.MaxY.data() + From + k, X0, Y0,
+                              X1, Y1)
                     << k;
+        return hits;
+    }
 #else
+    TMBR Q;
+    explicit TNarrowLanes(const TMBR &_Q) : Q(_Q) {}
+    unsigned Group(const TLevel &L, std::size_t From) const
+    {
+        unsigned hits = 0;
         for (std::size_t k = 0; k < kFan; ++k) {
             const std::size_t i = From + k;
             hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
         }
-#endif
         return hits;
     }
+#endif
 };
 
 #if defined(__x86_64__) || defined(__i386__)
 // Eight boxes at once.
 struct TPackedRtree::TWideLanes
 {
-    __attribute__((target("avx2"))) static unsigned Group(const TLevel &L, std::size_t From, const TMBR &Q)
+    __m256i X0, Y0, X1, Y1;
+    __attribute__((target("avx2"))) explicit TWideLanes(const TMBR &Q)
+        : X0(_mm256_set1_epi32(Q.Left.X)), Y0(_mm256_set1_epi32(Q.Left.Y)), X1(_mm256_set1_epi32(Q.Right.X)),
+          Y1(_mm256_set1_epi32(Q.Right.Y))
     {
-        return MeetsSixteen(L.MinX.data() + From, L.MinY.data() + From, L.MaxX.data() + From, L.MaxY.data() + From, Q.Left.X, Q.Left.Y,
-                            Q.Right.X, Q.Right.Y);
+    }
+    __attribute__((target("avx2"))) unsigned Group(const TLevel &L, std::size_t From) const
+    {
+        const std::int32_t *x0 = L.MinX.data() + From, *y0 = L.MinY.data() + From, *x1 = L.MaxX.data() + From, *y1 = L.MaxY.data() + From;
+        return MeetsEight(x0, y0, x1, y1, X0, Y0, X1, Y1) | MeetsEight(x0 + 8, y0 + 8, x1 + 8, y1 + 8, X0, Y0, X1, Y1) << 8;
     }
 };
 #endif
@@ -121,11 +137,9 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
 {
     if (Levels.empty())
         return;
-    // A group's boxes meeting Q; the padding of a level's last group meets nothing.
-    const auto meet = [&Q](const TLevel &L, std::size_t From) {
-        const unsigned hits = TLanes::Group(L, From, Q);
-        return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
-    };
+    const TLanes lanes(Q);
+    // The group's boxes that are not padding (a level's last group may have some).
+    const auto real = [](const TLevel &L, std::size_t From) { return From + kFan <= L.Count ? 0xFFFFu : (1u << (L.Count - From)) - 1; };
     // Up to 16^8 entries.
     constexpr int kMaxLevels = 9;
     const int top = int(Levels.size()) - 1;
@@ -133,7 +147,7 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
     unsigned hits[kMaxLevels];
     int level = top;
     from[top] = 0;
-    hits[top] = meet(Levels[std::size_t(top)], 0);
+    hits[top] = lanes.Group(Levels[std::size_t(top)], 0) & real(Levels[std::size_t(top)], 0);
     for (;;) {
         if (level == 0) {
             for (unsigned h = hits[0]; h; h &= h - 1)
@@ -152,7 +166,7 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
         hits[level] &= hits[level] - 1;
         --level;
         from[level] = child;
-        hits[level] = meet(Levels[std::size_t(level)], child);
+        hits[level] = lanes.Group(Levels[std::size_t(level)], child) & real(Levels[std::size_t(level)], child);
     }
 }
 
