@@ -35,37 +35,39 @@ void TPackedRtree::Build(const TRtree &Tree)
     CollectInOrder(Tree.Root(), entries);
     if (entries.empty())
         return;
-    const auto padded = [](std::size_t n) { return (n + kFan - 1) / kFan * kFan; };
-    const auto resize = [&padded](TLevel &l, std::size_t n) {
+    const auto resize = [](TLevel &l, std::size_t n) {
         l.Count = n;
-        l.MinX.assign(padded(n), INT32_MAX);
-        l.MinY.assign(padded(n), INT32_MAX);
-        l.MaxX.assign(padded(n), INT32_MIN);
-        l.MaxY.assign(padded(n), INT32_MIN);
+        TGroup empty;
+        std::fill(std::begin(empty.MinX), std::end(empty.MinX), INT32_MAX);
+        std::fill(std::begin(empty.MinY), std::end(empty.MinY), INT32_MAX);
+        std::fill(std::begin(empty.MaxX), std::end(empty.MaxX), INT32_MIN);
+        std::fill(std::begin(empty.MaxY), std::end(empty.MaxY), INT32_MIN);
+        l.Groups.assign((n + kFan - 1) / kFan, empty);
+    };
+    const auto set = [](TLevel &l, std::size_t i, const TMBR &b) {
+        TGroup &g = l.Groups[i / kFan];
+        const std::size_t j = i % kFan;
+        g.MinX[j] = std::min(g.MinX[j], b.Left.X);
+        g.MinY[j] = std::min(g.MinY[j], b.Left.Y);
+        g.MaxX[j] = std::max(g.MaxX[j], b.Right.X);
+        g.MaxY[j] = std::max(g.MaxY[j], b.Right.Y);
     };
     fObjs.resize(entries.size());
     TLevel &leaves = fLevels.emplace_back();
     resize(leaves, entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TMBR &b = entries[i].mbr;
-        leaves.MinX[i] = b.Left.X;
-        leaves.MinY[i] = b.Left.Y;
-        leaves.MaxX[i] = b.Right.X;
-        leaves.MaxY[i] = b.Right.Y;
+        set(leaves, i, entries[i].mbr);
         fObjs[i] = entries[i].obj;
     }
     while (fLevels.back().Count > kFan) {
-        const std::size_t n = (fLevels.back().Count + kFan - 1) / kFan;
         TLevel up;
-        resize(up, n);
+        resize(up, fLevels.back().Groups.size());
         const TLevel &below = fLevels.back();
-        for (std::size_t g = 0; g < n; ++g)
-            for (std::size_t i = g * kFan; i < std::min(below.Count, (g + 1) * kFan); ++i) {
-                up.MinX[g] = std::min(up.MinX[g], below.MinX[i]);
-                up.MinY[g] = std::min(up.MinY[g], below.MinY[i]);
-                up.MaxX[g] = std::max(up.MaxX[g], below.MaxX[i]);
-                up.MaxY[g] = std::max(up.MaxY[g], below.MaxY[i]);
-            }
+        for (std::size_t i = 0; i < below.Count; ++i) {
+            const TGroup &g = below.Groups[i / kFan];
+            const std::size_t j = i % kFan;
+            set(up, i / kFan, {{g.MinX[j], g.MinY[j]}, {g.MaxX[j], g.MaxY[j]}});
+        }
         fLevels.push_back(std::move(up));
     }
 }
@@ -74,7 +76,7 @@ std::size_t TPackedRtree::Bytes() const
 {
     std::size_t bytes = fObjs.capacity() * sizeof(void *);
     for (const TLevel &l : fLevels)
-        bytes += (l.MinX.capacity() + l.MinY.capacity() + l.MaxX.capacity() + l.MaxY.capacity()) * sizeof(std::int32_t);
+        bytes += l.Groups.capacity() * sizeof(TGroup);
     return bytes;
 }
 
@@ -87,26 +89,22 @@ struct TPackedRtree::TNarrowLanes
         : X0(_mm_set1_epi32(Q.Left.X)), Y0(_mm_set1_epi32(Q.Left.Y)), X1(_mm_set1_epi32(Q.Right.X)), Y1(_mm_set1_epi32(Q.Right.Y))
     {
     }
-    // Bit j set when box From + j (j < kFan) of the level meets the query.
-    unsigned Group(const TLevel &L, std::size_t From) const
+    // Bit j set when box j of the group meets the query.
+    unsigned Meets(const TGroup &G) const
     {
         unsigned hits = 0;
         for (std::size_t k = 0; k < kFan; k += 4)
-            hits |= MeetsFour(L.MinX.data() + From + k, L.MinY.data() + From + k, L.MaxX.data() + From + k, L.MaxY.data() + From + k, X0, Y0,
-                              X1, Y1)
-                    << k;
+            hits |= MeetsFour(G.MinX + k, G.MinY + k, G.MaxX + k, G.MaxY + k, X0, Y0, X1, Y1) << k;
         return hits;
     }
 #else
     TMBR Q;
     explicit TNarrowLanes(const TMBR &_Q) : Q(_Q) {}
-    unsigned Group(const TLevel &L, std::size_t From) const
+    unsigned Meets(const TGroup &G) const
     {
         unsigned hits = 0;
-        for (std::size_t k = 0; k < kFan; ++k) {
-            const std::size_t i = From + k;
-            hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
-        }
+        for (std::size_t k = 0; k < kFan; ++k)
+            hits |= unsigned((G.MaxX[k] >= Q.Left.X) & (G.MaxY[k] >= Q.Left.Y) & (Q.Right.X >= G.MinX[k]) & (Q.Right.Y >= G.MinY[k])) << k;
         return hits;
     }
 #endif
@@ -122,15 +120,16 @@ struct TPackedRtree::TWideLanes
           Y1(_mm256_set1_epi32(Q.Right.Y))
     {
     }
-    __attribute__((target("avx2"))) unsigned Group(const TLevel &L, std::size_t From) const
+    __attribute__((target("avx2"))) unsigned Meets(const TGroup &G) const
     {
-        const std::int32_t *x0 = L.MinX.data() + From, *y0 = L.MinY.data() + From, *x1 = L.MaxX.data() + From, *y1 = L.MaxY.data() + From;
-        return MeetsEight(x0, y0, x1, y1, X0, Y0, X1, Y1) | MeetsEight(x0 + 8, y0 + 8, x1 + 8, y1 + 8, X0, Y0, X1, Y1) << 8;
+        return MeetsEight(G.MinX, G.MinY, G.MaxX, G.MaxY, X0, Y0, X1, Y1)
+               | MeetsEight(G.MinX + 8, G.MinY + 8, G.MaxX + 8, G.MaxY + 8, X0, Y0, X1, Y1) << 8;
     }
 };
 #endif
 
-// Depth first, each group's children from the first: the entries come in their order.
+// Depth first, each group's children from the first: the entries come in their order. The
+// groups of the children a group meets are asked for from memory before the first is compared.
 template <class TLanes>
 __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<TLevel> &Levels, const TMBR &Q,
                                                               std::vector<std::uint32_t> &Found)
@@ -138,35 +137,39 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
     if (Levels.empty())
         return;
     const TLanes lanes(Q);
-    // The group's boxes that are not padding (a level's last group may have some).
-    const auto real = [](const TLevel &L, std::size_t From) { return From + kFan <= L.Count ? 0xFFFFu : (1u << (L.Count - From)) - 1; };
     // Up to 16^8 entries.
     constexpr int kMaxLevels = 9;
     const int top = int(Levels.size()) - 1;
-    std::size_t from[kMaxLevels];
+    // The group entered at each level, and its children met that are not walked yet.
+    std::size_t group[kMaxLevels];
     unsigned hits[kMaxLevels];
     int level = top;
-    from[top] = 0;
-    hits[top] = lanes.Group(Levels[std::size_t(top)], 0) & real(Levels[std::size_t(top)], 0);
+    std::size_t next = 0;
     for (;;) {
+        const TLevel &l = Levels[std::size_t(level)];
+        unsigned met = lanes.Meets(l.Groups[next]);
+        if ((next + 1) * kFan > l.Count)
+            met &= (1u << (l.Count - next * kFan)) - 1;
         if (level == 0) {
-            for (unsigned h = hits[0]; h; h &= h - 1)
-                Found.push_back(std::uint32_t(from[0] + std::size_t(std::countr_zero(h))));
-            if (top == 0)
-                return;
-            level = 1;
+            for (; met; met &= met - 1)
+                Found.push_back(std::uint32_t(next * kFan + std::size_t(std::countr_zero(met))));
+        } else {
+            for (unsigned h = met; h; h &= h - 1) {
+                const char *g = reinterpret_cast<const char *>(&Levels[std::size_t(level) - 1].Groups[next * kFan + std::size_t(std::countr_zero(h))]);
+                for (std::size_t line = 0; line < sizeof(TGroup); line += 64)
+                    __builtin_prefetch(g + line);
+            }
         }
-        if (!hits[level]) {
+        group[level] = next;
+        hits[level] = met;
+        while (!hits[level]) {
             if (level == top)
                 return;
             ++level;
-            continue;
         }
-        const std::size_t child = (from[level] + std::size_t(std::countr_zero(hits[level]))) * kFan;
+        next = group[level] * kFan + std::size_t(std::countr_zero(hits[level]));
         hits[level] &= hits[level] - 1;
         --level;
-        from[level] = child;
-        hits[level] = lanes.Group(Levels[std::size_t(level)], child) & real(Levels[std::size_t(level)], child);
     }
 }
 

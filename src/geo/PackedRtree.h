@@ -26,18 +26,23 @@ public:
     // The box and the object of the entry at place I.
     TMBR Box(std::uint32_t I) const
     {
-        const TLevel &l = fLevels.front();
-        return {{l.MinX[I], l.MinY[I]}, {l.MaxX[I], l.MaxY[I]}};
+        const TGroup &g = fLevels.front().Groups[I / kFan];
+        const std::uint32_t j = I % kFan;
+        return {{g.MinX[j], g.MinY[j]}, {g.MaxX[j], g.MaxY[j]}};
     }
     void *Obj(std::uint32_t I) const { return fObjs[I]; }
 
 private:
     static constexpr std::size_t kFan = 16;
-    // A level's boxes by column, padded to whole groups with boxes that meet no area short of
-    // the whole range.
+    // The boxes of a group by column, on four whole lines of memory side by side.
+    struct alignas(64) TGroup
+    {
+        std::int32_t MinX[kFan], MinY[kFan], MaxX[kFan], MaxY[kFan];
+    };
+    // A level's groups; the last one padded with boxes that meet no area short of the whole range.
     struct TLevel
     {
-        std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
+        std::vector<TGroup> Groups;
         std::size_t Count = 0;
     };
     struct TNarrowLanes;
@@ -48,8 +53,8 @@ private:
     __attribute__((target("avx2"))) void WalkWide(const TMBR &Q, std::vector<std::uint32_t> &Found) const;
 #endif
 
-    // Level 0: the entries' boxes; level k: the boxes of groups of kFan of level k - 1; the last
-    // level is a single group.
+    // Level 0: the entries' boxes; level k: the boxes of the groups of level k - 1 (box i of
+    // group i); the last level is a single group.
     std::vector<TLevel> fLevels;
     std::vector<void *> fObjs;
 };
