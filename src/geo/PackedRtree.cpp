@@ -52,12 +52,12 @@ void TPackedRtree::Build(const TRtree &Tree)
         g.MaxX[j] = std::max(g.MaxX[j], b.Right.X);
         g.MaxY[j] = std::max(g.MaxY[j], b.Right.Y);
     };
-    fObjs.resize(entries.size());
+    fObjs.assign((entries.size() + kFan - 1) / kFan, TObjs{});
     TLevel &leaves = fLevels.emplace_back();
     resize(leaves, entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         set(leaves, i, entries[i].mbr);
-        fObjs[i] = entries[i].obj;
+        fObjs[i / kFan].At[i % kFan] = entries[i].obj;
     }
     while (fLevels.back().Count > kFan) {
         TLevel up;
@@ -74,7 +74,7 @@ void TPackedRtree::Build(const TRtree &Tree)
 
 std::size_t TPackedRtree::Bytes() const
 {
-    std::size_t bytes = fObjs.capacity() * sizeof(void *);
+    std::size_t bytes = fObjs.capacity() * sizeof(TObjs);
     for (const TLevel &l : fLevels)
         bytes += l.Groups.capacity() * sizeof(TGroup);
     return bytes;
@@ -131,7 +131,7 @@ struct TPackedRtree::TWideLanes
 // Depth first, each group's children from the first: the entries come in their order. The
 // groups of the children a group meets are asked for from memory before the first is compared.
 template <class TLanes>
-__attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<TLevel> &Levels, const TMBR &Q,
+__attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<TLevel> &Levels, const TObjs *Objs, const TMBR &Q,
                                                               std::vector<std::uint32_t> &Found)
 {
     if (Levels.empty())
@@ -151,6 +151,12 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
         if ((next + 1) * kFan > l.Count)
             met &= (1u << (l.Count - next * kFan)) - 1;
         if (level == 0) {
+            // Their objects are read next: asked for now, a line for each eight.
+            static_assert(sizeof(TObjs) == 128);
+            if (met & 0xFF)
+                __builtin_prefetch(Objs[next].At);
+            if (met & 0xFF00)
+                __builtin_prefetch(Objs[next].At + kFan / 2);
             for (; met; met &= met - 1)
                 Found.push_back(std::uint32_t(next * kFan + std::size_t(std::countr_zero(met))));
         } else {
@@ -176,7 +182,7 @@ __attribute__((always_inline)) inline void TPackedRtree::Walk(const std::vector<
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void TPackedRtree::WalkWide(const TMBR &Q, std::vector<std::uint32_t> &Found) const
 {
-    Walk<TWideLanes>(fLevels, Q, Found);
+    Walk<TWideLanes>(fLevels, fObjs.data(), Q, Found);
 }
 #endif
 
@@ -190,5 +196,5 @@ void TPackedRtree::FindInArea(const TMBR &Area, std::vector<std::uint32_t> &Foun
         return;
     }
 #endif
-    Walk<TNarrowLanes>(fLevels, q, Found);
+    Walk<TNarrowLanes>(fLevels, fObjs.data(), q, Found);
 }

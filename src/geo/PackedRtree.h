@@ -16,7 +16,7 @@ public:
     // Replaces the content by the tree's entries.
     void Build(const TRtree &Tree);
     void Clear();
-    int Count() const { return int(fObjs.size()); }
+    int Count() const { return fLevels.empty() ? 0 : int(fLevels.front().Count); }
     // The memory the copy holds, in bytes.
     std::size_t Bytes() const;
 
@@ -30,7 +30,7 @@ public:
         const std::uint32_t j = I % kFan;
         return {{g.MinX[j], g.MinY[j]}, {g.MaxX[j], g.MaxY[j]}};
     }
-    void *Obj(std::uint32_t I) const { return fObjs[I]; }
+    void *Obj(std::uint32_t I) const { return fObjs[I / kFan].At[I % kFan]; }
 
 private:
     static constexpr std::size_t kFan = 16;
@@ -38,6 +38,11 @@ private:
     struct alignas(64) TGroup
     {
         std::int32_t MinX[kFan], MinY[kFan], MaxX[kFan], MaxY[kFan];
+    };
+    // The objects of a group of entries, on two whole lines.
+    struct alignas(64) TObjs
+    {
+        void *At[kFan];
     };
     // A level's groups; the last one padded with boxes that meet no area short of the whole range.
     struct TLevel
@@ -48,7 +53,7 @@ private:
     struct TNarrowLanes;
     struct TWideLanes;
     template <class TLanes>
-    static void Walk(const std::vector<TLevel> &Levels, const TMBR &Q, std::vector<std::uint32_t> &Found);
+    static void Walk(const std::vector<TLevel> &Levels, const TObjs *Objs, const TMBR &Q, std::vector<std::uint32_t> &Found);
 #if defined(__x86_64__) || defined(__i386__)
     __attribute__((target("avx2"))) void WalkWide(const TMBR &Q, std::vector<std::uint32_t> &Found) const;
 #endif
@@ -56,5 +61,5 @@ private:
     // Level 0: the entries' boxes; level k: the boxes of the groups of level k - 1 (box i of
     // group i); the last level is a single group.
     std::vector<TLevel> fLevels;
-    std::vector<void *> fObjs;
+    std::vector<TObjs> fObjs;
 };
