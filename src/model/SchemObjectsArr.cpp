@@ -66,7 +66,8 @@ TRtree &SharedHitTree()
 std::atomic<bool> SharedHitValid{false};
 
 // The shared hit index packed for the hit queries, the same entries in the same order while
-// SharedPackValid (and the index) holds. After a change of the index the queries go to the tree
+// SharedPackValid (and the index) holds: objects of one type may share a draw order, and the hit
+// test takes the first of them in that order. After a change of the index the queries go to the tree
 // until one in kPackAfter of its entries have been asked since: packing anew then costs about
 // what the tree's queries cost more, however often the index changes between queries.
 TPackedRtree &SharedHitPack()
