@@ -13,6 +13,7 @@
 #include "BenchMain.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
+#include "geo/PackedRtree.h"
 #include "model/SchemObjectsArr.h"
 #include "schemcore/VLColors.h"
 #include "BenchElements.h"
@@ -538,6 +539,30 @@ void BM_HitIndexQuery(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPointsAsked);
 }
 BENCHMARK(BM_HitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same query of a packed copy of the index (the hit test's), and the copy's size.
+void BM_PackedHitIndexQuery(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    const std::vector<TPoint> &at = HitPoints(g);
+    TPackedRtree packed;
+    packed.Build(TSchemObjectsArr::SharedHitIndex());
+    std::vector<std::uint32_t> found;
+    size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        for (const TPoint &p : at) {
+            found.clear();
+            packed.FindInArea(MakeMBR(TRealRect{p.X - 1.0, p.X + 1.0, p.Y - 1.0, p.Y + 1.0}), found);
+            entries += found.size();
+        }
+    }
+    state.counters["entries"] = double(entries) / kPointsAsked;
+    state.counters["index"] = double(packed.Count());
+    state.counters["MiB"] = double(packed.Bytes()) / (1 << 20);
+    state.SetItemsProcessed(state.iterations() * kPointsAsked);
+}
+BENCHMARK(BM_PackedHitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The hit test against its floor in turns of 100,000 points each (the floor's query of a turn,
 // then GetHitObject at the same points), so that a load changing on a shared machine weighs on

@@ -1,4 +1,5 @@
 #include "geo/ExactBoxIndex.h"
+#include "geo/BoxCompares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,22 +261,6 @@ struct TExactBoxIndex::TNarrowLanes
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-namespace {
-
-// Bit j set when box j (j < 8) of the columns meets the query's sides.
-__attribute__((target("avx2"))) inline unsigned MeetsEight(const std::int32_t *X0, const std::int32_t *Y0, const std::int32_t *X1,
-                                                          const std::int32_t *Y1, __m256i QX0, __m256i QY0, __m256i QX1, __m256i QY1)
-{
-    const __m256i miss = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi32(QX0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(X1))),
-                        _mm256_cmpgt_epi32(QY0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y1)))),
-        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(X0)), QX1),
-                        _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y0)), QY1)));
-    return unsigned(~_mm256_movemask_ps(_mm256_castsi256_ps(miss)) & 0xFF);
-}
-
-} // namespace
-
 // Eight boxes at once.
 struct TExactBoxIndex::TWideLanes
 {

@@ -5,15 +5,13 @@
 // the objects. An entry may also carry a run of points (an outline's vertices), kept beside the
 // runs of its neighbours. Packed in one pass (Hilbert order of the box centres, nodes of 16);
 // read-only afterwards, queries may run concurrently.
+#include "geo/BoxCompares.h"
 #include "geo/FigureCells.h"
 #include "geo/RTreeIndex.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <span>
 #include <utility>
 #include <vector>
@@ -221,10 +219,7 @@ private:
     // Bit j set when box From + j of L (j < 4) meets the query (touching counts).
     static unsigned MeetsQuad(const TColumns &L, std::size_t From, const TQuery &Q)
     {
-        const auto at = [From](const std::int32_t *c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + From)); };
-        const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(Q.X0, at(L.MaxX)), _mm_cmpgt_epi32(Q.Y0, at(L.MaxY))),
-                                          _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), Q.X1), _mm_cmpgt_epi32(at(L.MinY), Q.Y1)));
-        return unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF);
+        return MeetsFour(L.MinX + From, L.MinY + From, L.MaxX + From, L.MaxY + From, Q.X0, Q.Y0, Q.X1, Q.Y1);
     }
 #else
     using TQuery = TMBR;

@@ -1,6 +1,7 @@
 #include "model/SchemObjectsArr.h"
 #include "geo/ExactBoxIndex.h"
 #include "geo/FewKeys.h"
+#include "geo/PackedRtree.h"
 #include "geo/PolyLineTouch.h"
 #include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
@@ -64,6 +65,35 @@ TRtree &SharedHitTree()
     return tree;
 }
 std::atomic<bool> SharedHitValid{false};
+
+// The shared hit index packed for the hit queries, the same entries in the same order while
+// SharedPackValid (and the index) holds: objects of one type may share a draw order, and the hit
+// test takes the first of them in that order. After a change of the index the queries go to the tree
+// until one in kPackAfter of its entries have been asked since: packing anew then costs about
+// what the tree's queries cost more, however often the index changes between queries.
+TPackedRtree &SharedHitPack()
+{
+    static TPackedRtree pack;
+    return pack;
+}
+bool SharedPackValid = false;
+int SharedPackStale = 0;
+bool gPackedHitQueries = true;
+constexpr int kPackAfter = 256;
+
+void PackSharedHit()
+{
+    SharedHitPack().Build(SharedHitTree());
+    SharedPackValid = true;
+    SharedPackStale = 0;
+}
+
+// The shared hit index changed: the packed copy no longer holds.
+void SharedHitChanged()
+{
+    SharedPackValid = false;
+    SharedPackStale = 0;
+}
 
 } // namespace
 
@@ -478,7 +508,7 @@ void TSchemObjectsArr::FindHitCandidates(double X, double Y, TArrOfTSchemObject 
 {
     thread_local std::vector<THitCandidate> found;
     found.clear();
-    HitCandidates(fHitTree, X, Y, found);
+    HitCandidates(fHitTree, nullptr, X, Y, found);
     for (const THitCandidate &c : found)
         _Found.push_back(c.Obj);
 }
@@ -512,6 +542,7 @@ void TSchemObjectsArr::UpdateSharedHit()
             a->fSharedHit = true;
         }
     SharedHitTree().Build(entries);
+    PackSharedHit();
     SharedHitValid = true;
 }
 
@@ -524,7 +555,16 @@ const TRtree &TSchemObjectsArr::SharedHitIndex()
 void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, std::vector<THitCandidate> &_Found)
 {
     UpdateSharedHit();
-    HitCandidates(SharedHitTree(), X, Y, _Found);
+    if (!SharedPackValid && ++SharedPackStale >= SharedHitTree().Count() / kPackAfter)
+        PackSharedHit();
+    HitCandidates(SharedHitTree(), SharedPackValid && gPackedHitQueries ? &SharedHitPack() : nullptr, X, Y, _Found);
+}
+
+bool TSchemObjectsArr::SetPackedHitQueries(bool On)
+{
+    const bool was = gPackedHitQueries;
+    gPackedHitQueries = On;
+    return was;
 }
 
 void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found)
@@ -547,20 +587,31 @@ namespace {
 // object's whose box (rounded to whole units) lies more than half a unit from the point, and a
 // segment's whose box's diagonal lies beyond its reach bound: out of reach, dropped without
 // reading the segment or the object.
-void MetHitEntries(const TRtree &_Tree, double X, double Y, std::vector<const void *> &_Found)
+void MetHitEntries(const TRtree &_Tree, const TPackedRtree *_Packed, double X, double Y, std::vector<const void *> &_Found)
 {
+    const TMBR square = MakeMBR(TRealRect{X - 1, X + 1, Y - 1, Y + 1});
+    constexpr double kOut = 0.5 + kBoxSlack;
+    const auto take = [&](const TMBR &_Box, void *_Entry) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(_Entry);
+        if ((bits & (kSegmentTag | kFramedTag))
+            && (X < _Box.Left.X - kOut || X > _Box.Right.X + kOut || Y < _Box.Left.Y - kOut || Y > _Box.Right.Y + kOut
+                || ((bits & kSegmentTag) && !MayReachSegment(_Box, bits, X, Y))))
+            return;
+        _Found.push_back(_Entry);
+    };
+    if (_Packed) {
+        thread_local std::vector<std::uint32_t> at;
+        at.clear();
+        _Packed->FindInArea(square, at);
+        for (const std::uint32_t i : at)
+            take(_Packed->Box(i), _Packed->Obj(i));
+        return;
+    }
     thread_local TRObjectsArr met;
     met.clear();
-    _Tree.findEntriesInArea(MakeMBR(TRealRect{X - 1, X + 1, Y - 1, Y + 1}), met);
-    constexpr double kOut = 0.5 + kBoxSlack;
-    for (const TRObject &e : met) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
-        if ((bits & (kSegmentTag | kFramedTag))
-            && (X < e.mbr.Left.X - kOut || X > e.mbr.Right.X + kOut || Y < e.mbr.Left.Y - kOut || Y > e.mbr.Right.Y + kOut
-                || ((bits & kSegmentTag) && !MayReachSegment(e.mbr, bits, X, Y))))
-            continue;
-        _Found.push_back(e.obj);
-    }
+    _Tree.findEntriesInArea(square, met);
+    for (const TRObject &e : met)
+        take(e.mbr, e.obj);
 }
 
 // The address of a segment's entry's segment.
@@ -587,11 +638,12 @@ void PrefetchHitEntry(const void *_Entry)
 
 } // namespace
 
-void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found)
+void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, const TPackedRtree *_Packed, double X, double Y,
+                                     std::vector<THitCandidate> &_Found)
 {
     thread_local std::vector<const void *> entries;
     entries.clear();
-    MetHitEntries(_Tree, X, Y, entries);
+    MetHitEntries(_Tree, _Packed, X, Y, entries);
     // The segments lie apart in memory and do not depend on each other: all asked for at once,
     // so that their loads overlap.
     for (const void *e : entries)
@@ -875,6 +927,8 @@ void TSchemObjectsArr::InsertHit(TSchemObject *_Obj)
         if (shared)
             SharedHitTree().insertObject(e);
     }
+    if (shared && !entries.empty())
+        SharedHitChanged();
     if (!line->Segments.empty())
         fHitLines[_Obj] = std::move(line);
 }
@@ -884,8 +938,10 @@ void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
     const bool shared = InSharedHit();
     auto drop = [&](const TRObject &e) {
         fHitTree.deleteObject(e);
-        if (shared)
+        if (shared) {
             SharedHitTree().deleteObject(e);
+            SharedHitChanged();
+        }
     };
     const auto it = fHitLines.find(_Obj);
     if (it == fHitLines.end()) {

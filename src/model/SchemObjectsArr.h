@@ -12,6 +12,7 @@
 #include "model/SchemObjects.h"
 
 class TExactBoxIndex;
+class TPackedRtree;
 class TMetaElement;
 class TClientDataSet;
 #include <QString>
@@ -114,6 +115,10 @@ public:
     static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
     // Packs the shared hit index now when it is not current.
     static void UpdateSharedHit();
+    // Whether the queries of every type read the shared hit index's packed copy (when it is
+    // current) or the index itself: the same candidates in the same order either way. On false
+    // keeps them to the index, so that both ways can be checked; gives the way before.
+    static bool SetPackedHitQueries(bool On);
     // The shared hit index, current; its entries are tagged (type and segment bits on the
     // address), for bare queries.
     static const TRtree &SharedHitIndex();
@@ -282,8 +287,9 @@ private:
     static void HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &_Line, TRObjectsArr &_Entries);
     void InsertHit(TSchemObject *_Obj);
     void DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj);
-    // The candidates of the entries of a hit index that meet the point's square.
-    static void HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found);
+    // The candidates of the entries of a hit index that meet the point's square, found in its
+    // packed copy when one is given (the same entries in the same order).
+    static void HitCandidates(const TRtree &_Tree, const TPackedRtree *_Packed, double X, double Y, std::vector<THitCandidate> &_Found);
     // The entries of this array's hit index follow into the shared one (set when it is built).
     bool InSharedHit() const;
     TRtree fHitTree;

@@ -3,6 +3,7 @@
 // cadastral outlines, polygons and point objects, and after the changes that move index
 // entries, empty and fill a type, or hide one.
 #include "PolyTestKit.h"
+#include "geo/BoxCompares.h"
 #include "model/blob/GeomSQL.h"
 #include "platform/ClientDataSet.h"
 #include <cmath>
@@ -425,6 +426,102 @@ TEST_F(HitIndexTest, CrossingLinesAnswerByTheirDrawOrderAfterEveryChangeOfIt)
     for (TPlainLine *l : lines)
         l->SetzBuf(-l->zBuf());
     ExpectAgreement(Probes(lines, 1500), "draw orders reversed");
+}
+
+// Objects of one type with equal draw orders (as rows read from the database may have them)
+// crossing one another: the hit test breaks their ties by the order the shared index gives the
+// candidates. Its packed copy gives the same candidates in the same order as the index itself
+// (boxes compared eight and four at once), so every point gets the same object either way: as
+// built, packed anew, and after changes that move the index's entries between its leaves.
+TEST_F(HitIndexTest, ObjectsOfEqualDrawOrderAnswerTheSameFromTheIndexAndItsPackedCopy)
+{
+    std::uniform_real_distribution<double> pos(0, 200), near(0, 6);
+    int id = 0;
+    std::vector<TPlainLine *> lines;
+    std::vector<TSchemObject *> others;
+    for (int i = 0; i < 80; ++i) {
+        TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(6, 90)}, ++id);
+        l->SetTol(2 + i % 5);
+        l->SetzBuf(7 + i % 2);
+        lines.push_back(l);
+    }
+    for (int i = 0; i < 30; ++i) {
+        TSchemObject *b = MakePoly<TPlainPolygon>(obBuild, {pos(rng), pos(rng)}, {SquareAt(0, 0, 40)}, ++id);
+        b->SetzBuf(3);
+        others.push_back(b);
+        // Point objects on top of one another.
+        const double x = pos(rng), y = pos(rng);
+        for (int k = 0; k < 3; ++k) {
+            TSchemObject *o = Make(obTKam, ++id, x + near(rng), y + near(rng));
+            o->SetzBuf(5);
+            others.push_back(o);
+        }
+    }
+    std::vector<TPoint> probes = Probes(lines, 0);
+    std::uniform_int_distribution<int> at(-5, 205);
+    for (int i = 0; i < 3000; ++i)
+        probes.push_back({at(rng), at(rng)});
+
+    // The candidates and the object hit at every probe, each way.
+    struct TAnswers
+    {
+        std::vector<TArrOfTSchemObject> Candidates;
+        std::vector<TSchemObject *> Hit;
+        bool operator==(const TAnswers &) const = default;
+    };
+    const auto answers = [&](bool _Packed, bool _Wide) {
+        const bool packed = TSchemObjectsArr::SetPackedHitQueries(_Packed), wide = SetWideBoxCompares(_Wide);
+        TAnswers a;
+        for (const TPoint &p : probes) {
+            a.Candidates.emplace_back();
+            TSchemObjectsArr::FindHitCandidatesOfAll(p.X, p.Y, a.Candidates.back());
+            a.Hit.push_back(Man().GetHitObject(p.X, p.Y));
+        }
+        TSchemObjectsArr::SetPackedHitQueries(packed);
+        SetWideBoxCompares(wide);
+        return a;
+    };
+    const auto expectSameEitherWay = [&](const char *_Stage) {
+        SCOPED_TRACE(_Stage);
+        // Asked once first: a change leaves the queries to the index until the copy is packed.
+        for (const TPoint &p : probes)
+            Man().GetHitObject(p.X, p.Y);
+        const TAnswers fromIndex = answers(false, true);
+        EXPECT_TRUE(answers(true, true) == fromIndex) << "eight at once";
+        EXPECT_TRUE(answers(true, false) == fromIndex) << "four at once";
+        // The ties are real: points where objects of one type and draw order both take the point,
+        // and the one hit is of the type and draw order every object's own test gives.
+        int tied = 0;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const TPoint &p = probes[i];
+            TSchemObject *want = Expected(p.X, p.Y), *got = fromIndex.Hit[i];
+            ASSERT_EQ(got != nullptr, want != nullptr) << "at (" << p.X << ", " << p.Y << ")";
+            if (!want)
+                continue;
+            EXPECT_TRUE(got->Owner() == want->Owner() && got->zBuf() == want->zBuf() && got->HitTest(p.X, p.Y, 1))
+                << "at (" << p.X << ", " << p.Y << ")";
+            int takers = 0;
+            for (int k = 0; k < want->Owner()->Count(); ++k) {
+                const TSchemObject *o = want->Owner()->Elements(k);
+                takers += o && o->zBuf() == want->zBuf() && o->HitTest(p.X, p.Y, 1);
+            }
+            tied += takers > 1;
+        }
+        EXPECT_GT(tied, int(probes.size()) / 20);
+    };
+    expectSameEitherWay("built one by one");
+    Man().ForEachArray([](TSchemObjectsArr &a) { a.UpdateRTree(); });
+    expectSameEitherWay("packed");
+    for (size_t i = 0; i < lines.size(); i += 3)
+        lines[i]->OffsetObj(pos(rng) - 100, pos(rng) - 100, true);
+    for (size_t i = 1; i < others.size(); i += 4)
+        others[i]->OffsetObj(near(rng), near(rng), true);
+    TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
+    for (size_t i = 2; i < lines.size(); i += 9)
+        pipes.Del(lines[i]);
+    for (int i = 0; i < 20; ++i)
+        MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(6, 90)}, ++id)->SetzBuf(8);
+    expectSameEitherWay("changed");
 }
 
 } // namespace
