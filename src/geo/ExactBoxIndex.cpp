@@ -136,6 +136,7 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         fRank[fByRank[r]] = std::uint32_t(r);
         fObjByRank[r] = fEntries[fByRank[r]].Obj;
     }
+    fRank.resize((n + kFan - 1) / kFan * kFan, 0);
     // Whether an entry's exact box lies within one of its rounded box: finite and far within the
     // range of whole boxes, where the rounding is to the nearest.
     std::vector<std::uint8_t> close(n);

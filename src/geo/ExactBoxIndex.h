@@ -85,30 +85,48 @@ public:
     template <class TJudge, class TTake>
     void ForEachJudged(const TMBR &Area, TJudge &&Judge, TTake &&Take) const
     {
-        const auto none = [](const TQuad &, unsigned) { return TQuadVerdict{}; };
+        const auto none = [](const TGroup &, unsigned) { return TGroupVerdict{}; };
         ForEachJudged(Area, Judge, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
     }
-    // Four rounded boxes of a leaf by column (from MinX[0] to MinX[3]).
-    struct TQuad
+    // The entries of a leaf, and so the boxes a group judge is given.
+    static constexpr std::size_t kGroup = 16;
+    // The kGroup rounded boxes of a leaf by column (from MinX[0] to MinX[kGroup - 1]).
+    struct TGroup
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
     };
-    // Bit j of each set for box j of a quad: judged All, judged None, judged at all.
-    struct TQuadVerdict
+    // Bit j of each set for box j of a group: judged All, judged None, judged at all.
+    struct TGroupVerdict
     {
         unsigned All = 0, None = 0, Judged = 0;
     };
-    // The same, the entries below an open node put four at a time (those of a leaf whose exact
-    // boxes all lie within one of their rounded boxes) to JudgeQuad(their rounded boxes, the
-    // flags all the leaf's entries have), each judged within its rounded box widened by one:
-    // None leaves it out, All gives it with All, judged otherwise with Near; an entry not judged
-    // comes with Open, a whole one with All. A leaf's entries come a verdict at a time: those with
-    // All, then Near, then Open.
-    template <class TJudge, class TJudgeQuad, class TTake>
-    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeQuad &&JudgeQuad, TTake &&Take) const
+    // The same, the entries below an open node put a leaf at a time (a leaf whose exact boxes
+    // all lie within one of their rounded boxes) to JudgeGroup(their rounded boxes, the flags all
+    // the leaf's entries have), each judged within its rounded box widened by one: None leaves it
+    // out, All gives it with All, judged otherwise with Near; an entry not judged comes with
+    // Open, a whole one with All. A leaf's entries come a verdict at a time: those with All, then
+    // Near, then Open.
+    template <class TJudge, class TJudgeGroup, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeGroup &&JudgeGroup, TTake &&Take) const
     {
+        const auto whole = [this, &Take](std::size_t From, unsigned Which) {
+            for (; Which; Which &= Which - 1) {
+                const std::size_t i = From + std::size_t(std::countr_zero(Which));
+                Take(fEntries[i], fLevels[0].Box(i), TVerdict::All);
+            }
+        };
         if (!fLevels.empty())
-            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeQuad, false, 0, Take);
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeGroup, false, 0, whole, Take);
+    }
+    // The same, but the entries given with All a leaf at a time to TakeWhole(Ranks, Which)
+    // instead: Ranks the ranks of the leaf's kGroup entries (all of them readable), bit j of
+    // Which set for an entry given, those of a leaf in one call; Take gets the others.
+    template <class TJudge, class TJudgeGroup, class TTakeWhole, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeGroup &&JudgeGroup, TTakeWhole &&TakeWhole, TTake &&Take) const
+    {
+        const auto whole = [this, &TakeWhole](std::size_t From, unsigned Which) { TakeWhole(fRank.data() + From, Which); };
+        if (!fLevels.empty())
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeGroup, false, 0, whole, Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
@@ -153,7 +171,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFan = 16;
+    static constexpr std::size_t kFan = kGroup;
     static constexpr std::size_t kFewAreas = 64;
     // Levels from this one up are met by the few-areas walk's area alone.
     static constexpr std::size_t kCoarseLevels = 2;
@@ -303,11 +321,26 @@ private:
         }
     }
 
+    // Whole(first entry of a leaf, which of its entries) for every entry below group Group of
+    // Level whose rounded box meets Q, a leaf at a time.
+    template <class TWhole>
+    void VisitWhole(int Level, std::size_t Group, const TMBR &Q, TWhole &Whole) const
+    {
+        const std::size_t from = Group * kFan;
+        const unsigned hits = MeetsGroup(fLevels[std::size_t(Level)], from, Q);
+        if (Level == 0) {
+            Whole(from, hits);
+            return;
+        }
+        for (unsigned h = hits; h; h &= h - 1)
+            VisitWhole(Level - 1, from + std::size_t(std::countr_zero(h)), Q, Whole);
+    }
+
     // Close and Flags: whether the group's exact boxes all lie within one of their rounded
     // boxes, and the flags its entries all have.
-    template <class TJudge, class TJudgeQuad, class TTake>
-    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TJudgeQuad &JudgeQuad, bool Close, unsigned Flags,
-                     TTake &Take) const
+    template <class TJudge, class TJudgeGroup, class TWhole, class TTake>
+    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TJudgeGroup &JudgeGroup, bool Close, unsigned Flags,
+                     TWhole &Whole, TTake &Take) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
         const std::size_t from = Group * kFan;
@@ -315,18 +348,11 @@ private:
         if (Level == 0) {
             // The group judged first, and the points of the entries not taken whole asked for
             // from memory, before any entry is taken.
-            unsigned all = 0, none = 0, judged = 0;
-            for (std::size_t quad = 0; Close && quad < kFan; quad += 4) {
-                if (!((hits >> quad) & 0xF))
-                    continue;
-                const TQuadVerdict v = JudgeQuad(TQuad{level.MinX.data() + from + quad, level.MinY.data() + from + quad,
-                                                       level.MaxX.data() + from + quad, level.MaxY.data() + from + quad},
-                                                 Flags);
-                all |= (v.All & 0xF) << quad;
-                none |= (v.None & 0xF) << quad;
-                judged |= (v.Judged & 0xF) << quad;
-            }
-            const unsigned take = hits & ~none, near = take & judged & ~all;
+            TGroupVerdict v;
+            if (Close)
+                v = JudgeGroup(TGroup{level.MinX.data() + from, level.MinY.data() + from, level.MaxX.data() + from, level.MaxY.data() + from},
+                               Flags);
+            const unsigned take = hits & ~v.None, all = take & v.All, near = take & v.Judged & ~all;
             if (!fFirst.empty())
                 for (unsigned h = take & ~all; h; h &= h - 1) {
                     const std::size_t i = from + std::size_t(std::countr_zero(h));
@@ -341,7 +367,7 @@ private:
                     Take(fEntries[i], level.Box(i), Verdict);
                 }
             };
-            takeAs(take & all, TVerdict::All);
+            Whole(from, all);
             takeAs(near, TVerdict::Near);
             takeAs(take & ~all & ~near, TVerdict::Open);
             return;
@@ -354,12 +380,10 @@ private:
                 verdict = Judge(TRealRect{double(b.Left.X) - 1, double(b.Right.X) + 1, double(b.Left.Y) - 1, double(b.Right.Y) + 1},
                                 level.Common[i]);
             }
-            if (verdict == TVerdict::Open) {
-                VisitJudged(Level - 1, i, Q, Judge, JudgeQuad, level.Close[i] != 0, level.Common[i], Take);
-            } else if (verdict == TVerdict::All) {
-                const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, TVerdict::All); };
-                Visit(Level - 1, i, Q, whole);
-            }
+            if (verdict == TVerdict::Open)
+                VisitJudged(Level - 1, i, Q, Judge, JudgeGroup, level.Close[i] != 0, level.Common[i], Whole, Take);
+            else if (verdict == TVerdict::All)
+                VisitWhole(Level - 1, i, Q, Whole);
         }
     }
 
@@ -406,7 +430,7 @@ private:
     std::vector<float> fQuads;
     std::vector<std::uint32_t> fQuadFirst;
     std::vector<std::uint8_t> fPacked;
-    // Each entry's rank, and the entries by rank.
+    // Each entry's rank (then zeros to a whole leaf), and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
     std::vector<void *> fObjByRank;
 };

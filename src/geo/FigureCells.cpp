@@ -28,20 +28,21 @@ enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
 
 #if defined(__x86_64__) || defined(__i386__)
 const bool kCellsAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-bool gWideCells = kCellsAvx2;
+const bool kCellsAvx512 = kCellsAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+int gGroupLanes = kCellsAvx512 ? 16 : kCellsAvx2 ? 8 : 1;
 #endif
 
 } // namespace
 
-bool TFigureCells::SetWideCells(bool On)
+int TFigureCells::SetGroupLanes(int Lanes)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    const bool was = gWideCells;
-    gWideCells = On && kCellsAvx2;
+    const int was = gGroupLanes;
+    gGroupLanes = Lanes >= 16 && kCellsAvx512 ? 16 : Lanes >= 8 && kCellsAvx2 ? 8 : 1;
     return was;
 #else
-    (void)On;
-    return false;
+    (void)Lanes;
+    return 1;
 #endif
 }
 
@@ -159,6 +160,22 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
             const int above = r + 1 < n ? sign * fRun[size_t(r + 1) * size_t(n) + size_t(c)] : 0;
             fRun[size_t(r) * size_t(n) + size_t(c)] = std::int8_t(sign * std::min(kLongest, std::max(above, 0) + 1));
         }
+    // The squares from the last row and column back, each by the three it overlaps; beyond the
+    // grid each cell of its last row and column goes on unchanged, as the cells' answers do.
+    fSquares.assign(size_t(n) * size_t(n) + 4, 0);
+    const auto square = [this, n](int R, int C) { return int(fSquares[size_t(R) * size_t(n) + size_t(C)]); };
+    for (int r = n - 1; r >= 0; --r)
+        for (int c = n - 1; c >= 0; --c) {
+            const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
+            if (v == kNear)
+                continue;
+            const int sign = v == kIn ? 1 : -1;
+            const int most = r + 1 == n && c + 1 == n ? kLongest
+                : r + 1 == n                          ? sign * square(r, c + 1)
+                : c + 1 == n                          ? sign * square(r + 1, c)
+                                                      : std::min({sign * square(r + 1, c), sign * square(r, c + 1), sign * square(r + 1, c + 1)});
+            fSquares[size_t(r) * size_t(n) + size_t(c)] = std::int8_t(sign * std::min(kLongest, std::max(most, 0) + 1));
+        }
 }
 
 TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
@@ -233,69 +250,63 @@ TFigureCells::TWholeFrame TFigureCells::WholeFrame(const TRealPoint &Origin) con
     f.Known = true;
     f.X0 = std::int32_t(std::floor(x0));
     f.Y0 = std::int32_t(std::floor(y0));
-    f.FracX = float(x0 - f.X0);
-    f.FracY = float(y0 - f.Y0);
-    f.PerW = float(fPerW);
-    f.PerH = float(fPerH);
     // The half a whole box is widened by, and a thousandth of a cell, far above the rounding of
     // the arithmetic in floats (within some 250 cells of the grid's corner, a cell's index is
     // off by less than 1e-4 of a cell; farther, the index clamps either way).
-    f.SlackW = float(0.5 * fPerW + 1e-3);
-    f.SlackH = float(0.5 * fPerH + 1e-3);
+    const double fracX = x0 - f.X0, fracY = y0 - f.Y0, slackW = 0.5 + 1e-3 * fW, slackH = 0.5 + 1e-3 * fH;
+    f.LowX = float(fracX + slackW);
+    f.HighX = float(fracX - slackW);
+    f.LowY = float(fracY + slackH);
+    f.HighY = float(fracY - slackH);
+    f.PerW = float(fPerW);
+    f.PerH = float(fPerH);
     return f;
 }
 
-void TFigureCells::ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
+// Why a box is judged as Classify judges it: each side's cell is found as Classify finds it
+// (the floats' rounding far within the slack), moved out by the half and the slack and clamped
+// to the grid as Classify clamps. The box's cells lie within two squares of Side cells, one
+// from its first cell, one to its last but from no cell before its first: both of cells of one
+// kind (those beyond the grid as the last row's and column's), so are the box's, and Classify
+// answers that kind of them (runs taller than kLongest taken in slices). A box no more than
+// twice as long as wide is the squares' union (within the grid, or beyond its last row and
+// column); a longer one is judged by more cells.
+void TFigureCells::ClassifyGroup(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
                                  const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const
 {
     In = Out = Judged = 0;
     if (F.Empty) {
-        Out = Judged = 0xF;
+        Out = Judged = 0xFFFF;
         return;
     }
     if (!F.Known)
         return;
 #if defined(__x86_64__) || defined(__i386__)
-    if (gWideCells) {
-        ClassifyWholeWide(F, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    if (gGroupLanes == 16) {
+        ClassifyGroupWidest(F, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+        return;
+    }
+    if (gGroupLanes == 8) {
+        ClassifyGroupWide(F, MinX, MinY, MaxX, MaxY, In, Out, Judged);
         return;
     }
 #endif
-#if defined(__SSE2__)
-    const auto load = [](const std::int32_t *v) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v)); };
-    const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
-    // The cell index of each side, clamped to the grid: the low sides moved down by the slack,
-    // the high ones up.
-    const auto cell = [&](const std::int32_t *v, std::int32_t at, float frac, float per, float slack) {
-        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(_mm_sub_epi32(load(v), _mm_set1_epi32(at))), _mm_set1_ps(frac)), _mm_set1_ps(per));
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(t, _mm_set1_ps(slack)), zero), last));
+    // The same arithmetic as the wide ways, a box at a time.
+    const float last = float(fCells - 1);
+    const auto cell = [last](std::int32_t V, std::int32_t At, float Less, float Per) {
+        return int(std::min(std::max((float(V - At) - Less) * Per, 0.0f), last));
     };
-    alignas(16) std::int32_t c0[4], r0[4], c1[4], r1[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(c0), cell(MinX, F.X0, F.FracX, F.PerW, -F.SlackW));
-    _mm_store_si128(reinterpret_cast<__m128i *>(r0), cell(MinY, F.Y0, F.FracY, F.PerH, -F.SlackH));
-    _mm_store_si128(reinterpret_cast<__m128i *>(c1), cell(MaxX, F.X0, F.FracX, F.PerW, F.SlackW));
-    _mm_store_si128(reinterpret_cast<__m128i *>(r1), cell(MaxY, F.Y0, F.FracY, F.PerH, F.SlackH));
-    for (unsigned j = 0; j < 4; ++j) {
-        const int h = r1[j] - r0[j] + 1, w = c1[j] - c0[j] + 1;
-        if (h > kLongest || w > 32)
-            continue;
-        // As Classify: the runs of the box's lowest row, 32 cells at most.
-        const std::int8_t *row = fRun.data() + size_t(r0[j]) * size_t(fCells) + size_t(c0[j]);
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 16));
-        const __m128i inH = _mm_set1_epi8(char(h - 1)), outH = _mm_set1_epi8(char(1 - h));
-        const std::uint32_t want = std::uint32_t((std::uint64_t(1) << w) - 1);
-        const std::uint32_t runsIn = std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(a, inH))) | std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(b, inH))) << 16;
-        const std::uint32_t runsOut = std::uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(a, outH))) | std::uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(b, outH))) << 16;
-        Judged |= 1u << j;
-        In |= unsigned((runsIn & want) == want) << j;
-        Out |= unsigned((runsOut & want) == want) << j;
+    for (unsigned j = 0; j < 16; ++j) {
+        const int c0 = cell(MinX[j], F.X0, F.LowX, F.PerW), r0 = cell(MinY[j], F.Y0, F.LowY, F.PerH);
+        const int c1 = std::max(cell(MaxX[j], F.X0, F.HighX, F.PerW), c0), r1 = std::max(cell(MaxY[j], F.Y0, F.HighY, F.PerH), r0);
+        const int w = c1 - c0 + 1, h = r1 - r0 + 1, side = std::max(std::min(w, h), (std::max(w, h) + 1) >> 1);
+        const int a = fSquares[size_t(r0) * size_t(fCells) + size_t(c0)];
+        const int b = fSquares[size_t(std::max(r1 - side + 1, r0)) * size_t(fCells) + size_t(std::max(c1 - side + 1, c0))];
+        const unsigned looked = side <= kLongest;
+        Judged |= looked << j;
+        In |= (looked & unsigned(a >= side && b >= side)) << j;
+        Out |= (looked & unsigned(a <= -side && b <= -side)) << j;
     }
-#else
-    (void)MinX;
-    (void)MinY;
-    (void)MaxX;
-    (void)MaxY;
-#endif
 }
 
 bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads)
@@ -318,37 +329,91 @@ bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// As the narrow way, each box's 32 cells in one load; every box read, those not looked at left
-// out by the bits.
-__attribute__((target("avx2"))) void TFigureCells::ClassifyWholeWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
+namespace {
+
+// The cells of eight sides V less At, Less (ClassifyGroup's arithmetic), clamped to Last.
+__attribute__((target("avx2"))) inline __m256i SideCells8(const std::int32_t *V, std::int32_t At, float Less, float Per, float Last)
+{
+    const __m256i v = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(V)), _mm256_set1_epi32(At));
+    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(Less)), _mm256_set1_ps(Per));
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(t, _mm256_setzero_ps()), _mm256_set1_ps(Last)));
+}
+
+// The same for sixteen (by the forms with a mask, every lane set, as the plain forms leave a
+// lane undefined that the compiler takes for one read before it is set).
+constexpr __mmask16 kEvery = 0xFFFF;
+
+__attribute__((target("avx512f"))) inline __m512i SideCells16(const std::int32_t *V, std::int32_t At, float Less, float Per, float Last)
+{
+    const __m512i v = _mm512_sub_epi32(_mm512_loadu_si512(V), _mm512_set1_epi32(At));
+    const __m512 t = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_cvtepi32_ps(kEvery, v), _mm512_set1_ps(Less)), _mm512_set1_ps(Per));
+    return _mm512_maskz_cvttps_epi32(kEvery, _mm512_maskz_min_ps(kEvery, _mm512_maskz_max_ps(kEvery, t, _mm512_setzero_ps()), _mm512_set1_ps(Last)));
+}
+
+// The bytes at Base + At (each read as the lowest of 4).
+__attribute__((target("avx512f"))) inline __m512i Bytes16(const std::int8_t *Base, __m512i At)
+{
+    const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kEvery, At, Base, 1);
+    return _mm512_maskz_srai_epi32(kEvery, _mm512_maskz_slli_epi32(kEvery, word, 24), 24);
+}
+
+} // namespace
+
+// Eight boxes at a time: the two squares of each gathered at once.
+__attribute__((target("avx2"))) void TFigureCells::ClassifyGroupWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
                                                                     const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out,
                                                                     unsigned &Judged) const
 {
-    const auto load = [](const std::int32_t *v) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v)); };
-    const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(float(fCells - 1));
-    const auto cell = [&](const std::int32_t *v, std::int32_t at, float frac, float per, float slack) {
-        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(_mm_sub_epi32(load(v), _mm_set1_epi32(at))), _mm_set1_ps(frac)), _mm_set1_ps(per));
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(t, _mm_set1_ps(slack)), zero), last));
-    };
-    const __m128i c0 = cell(MinX, F.X0, F.FracX, F.PerW, -F.SlackW), r0 = cell(MinY, F.Y0, F.FracY, F.PerH, -F.SlackH);
-    const __m128i c1 = cell(MaxX, F.X0, F.FracX, F.PerW, F.SlackW), r1 = cell(MaxY, F.Y0, F.FracY, F.PerH, F.SlackH);
-    // Less one: the height and width of each box, looked at below kLongest rows and 33 cells.
-    const __m128i h = _mm_sub_epi32(r1, r0), w = _mm_sub_epi32(c1, c0);
-    Judged = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(h, _mm_set1_epi32(kLongest)), _mm_cmplt_epi32(w, _mm_set1_epi32(32))))));
-    alignas(16) std::int32_t at[4], hs[4], ws[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(at), _mm_add_epi32(_mm_mullo_epi16(r0, _mm_set1_epi32(fCells)), c0));
-    _mm_store_si128(reinterpret_cast<__m128i *>(hs), h);
-    _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
-    unsigned in = 0, out = 0;
-    for (unsigned j = 0; j < 4; ++j) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(fRun.data() + at[j]));
-        const std::uint32_t want = std::uint32_t((std::uint64_t(2) << (ws[j] & 31)) - 1);
-        const std::uint32_t runsIn = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(hs[j])))));
-        const std::uint32_t runsOut = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(char(-hs[j])), v)));
-        in |= unsigned((runsIn & want) == want) << j;
-        out |= unsigned((runsOut & want) == want) << j;
+    const float last = float(fCells - 1);
+    const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256(), cells = _mm256_set1_epi32(fCells);
+    const int *squares = reinterpret_cast<const int *>(fSquares.data());
+    unsigned in = 0, out = 0, judged = 0;
+    for (unsigned k = 0; k < 16; k += 8) {
+        const __m256i c0 = SideCells8(MinX + k, F.X0, F.LowX, F.PerW, last), r0 = SideCells8(MinY + k, F.Y0, F.LowY, F.PerH, last);
+        const __m256i c1 = _mm256_max_epi32(SideCells8(MaxX + k, F.X0, F.HighX, F.PerW, last), c0);
+        const __m256i r1 = _mm256_max_epi32(SideCells8(MaxY + k, F.Y0, F.HighY, F.PerH, last), r0);
+        const __m256i w = _mm256_add_epi32(_mm256_sub_epi32(c1, c0), one), h = _mm256_add_epi32(_mm256_sub_epi32(r1, r0), one);
+        const __m256i side = _mm256_max_epi32(_mm256_min_epi32(w, h), _mm256_srli_epi32(_mm256_add_epi32(_mm256_max_epi32(w, h), one), 1));
+        // A row times the cells a row is below 65536.
+        const __m256i from = _mm256_add_epi32(_mm256_mullo_epi16(r0, cells), c0);
+        const __m256i back = _mm256_sub_epi32(one, side);
+        const __m256i to = _mm256_add_epi32(_mm256_mullo_epi16(_mm256_max_epi32(_mm256_add_epi32(r1, back), r0), cells),
+                                            _mm256_max_epi32(_mm256_add_epi32(c1, back), c0));
+        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(squares, from, 1), 24), 24);
+        const __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(squares, to, 1), 24), 24);
+        const __m256i least = _mm256_min_epi32(a, b), most = _mm256_max_epi32(a, b), below = _mm256_sub_epi32(side, one);
+        const unsigned seen = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(kLongest + 1), side))));
+        judged |= seen << k;
+        in |= (seen & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(least, below))))) << k;
+        out |= (seen & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_sub_epi32(zero, below), most))))) << k;
     }
-    In = in & Judged;
-    Out = out & Judged;
+    In = in;
+    Out = out;
+    Judged = judged;
+}
+
+// Sixteen boxes at once.
+__attribute__((target("avx512f,avx512bw"))) void TFigureCells::ClassifyGroupWidest(const TWholeFrame &F, const std::int32_t *MinX,
+                                                                                  const std::int32_t *MinY, const std::int32_t *MaxX,
+                                                                                  const std::int32_t *MaxY, unsigned &In, unsigned &Out,
+                                                                                  unsigned &Judged) const
+{
+    const float last = float(fCells - 1);
+    const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512(), cells = _mm512_set1_epi32(fCells);
+    const __m512i c0 = SideCells16(MinX, F.X0, F.LowX, F.PerW, last), r0 = SideCells16(MinY, F.Y0, F.LowY, F.PerH, last);
+    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(MaxX, F.X0, F.HighX, F.PerW, last), c0);
+    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(MaxY, F.Y0, F.HighY, F.PerH, last), r0);
+    const __m512i w = _mm512_add_epi32(_mm512_sub_epi32(c1, c0), one), h = _mm512_add_epi32(_mm512_sub_epi32(r1, r0), one);
+    const __m512i longer = _mm512_maskz_srli_epi32(kEvery, _mm512_add_epi32(_mm512_maskz_max_epi32(kEvery, w, h), one), 1);
+    const __m512i side = _mm512_maskz_max_epi32(kEvery, _mm512_maskz_min_epi32(kEvery, w, h), longer);
+    const __m512i from = _mm512_add_epi32(_mm512_mullo_epi16(r0, cells), c0);
+    const __m512i back = _mm512_sub_epi32(one, side);
+    const __m512i to = _mm512_add_epi32(_mm512_mullo_epi16(_mm512_maskz_max_epi32(kEvery, _mm512_add_epi32(r1, back), r0), cells),
+                                        _mm512_maskz_max_epi32(kEvery, _mm512_add_epi32(c1, back), c0));
+    const __m512i a = Bytes16(fSquares.data(), from), b = Bytes16(fSquares.data(), to);
+    const __mmask16 looked = _mm512_cmple_epi32_mask(side, _mm512_set1_epi32(kLongest));
+    Judged = looked;
+    In = _mm512_mask_cmpge_epi32_mask(looked, a, side) & _mm512_cmpge_epi32_mask(b, side);
+    Out = _mm512_mask_cmple_epi32_mask(looked, _mm512_add_epi32(a, side), zero) & _mm512_cmple_epi32_mask(_mm512_add_epi32(b, side), zero);
 }
 #endif

@@ -39,25 +39,26 @@ public:
         return v > 0 ? TAnswer::Inside : v < 0 ? TAnswer::Outside : TAnswer::Unknown;
     }
 
-    // Boxes of whole numbers in coordinates where the cells' plane lies at Origin (a point P
-    // there is P - Origin here), each with its exact box within one half of it, four at a time.
+    // Boxes of whole numbers (within 1e9 of zero) in coordinates where the cells' plane lies at
+    // Origin (a point P there is P - Origin here), each with its exact box within one half of
+    // it, sixteen at a time. A box's low sides less Low (its high sides less High) times Per are
+    // its sides' places in cells, moved out by the half and a thousandth of a cell.
     struct TWholeFrame
     {
         bool Known = false, Empty = false;
         std::int32_t X0 = 0, Y0 = 0;
-        float FracX = 0, FracY = 0, PerW = 0, PerH = 0, SlackW = 0, SlackH = 0;
+        float LowX = 0, HighX = 0, LowY = 0, HighY = 0, PerW = 0, PerH = 0;
     };
     TWholeFrame WholeFrame(const TRealPoint &Origin) const;
-    // Bit j (j < 4) of In (Out) set when every point of the exact box within box j (MinX[j] to
-    // MaxX[j], MinY[j] to MaxY[j]) is answered inside (outside) by Classify, of Judged when the
-    // cells under it were looked at (at most 32 a row, at most kLongest rows): a box judged
-    // neither inside nor outside lies near a side.
-    void ClassifyWhole(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
+    // Bit j (j < 16) of In (Out) set when every point of the exact box within box j (MinX[j] to
+    // MaxX[j], MinY[j] to MaxY[j]) is answered inside (outside) by Classify, of Judged when it
+    // was looked at (no side of it longer than kLongest cells): a box judged neither inside nor
+    // outside lies near a side. Two reads a box, of the squares from its corners.
+    void ClassifyGroup(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX,
                        const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const;
-    // Whether ClassifyWhole reads a box's 32 cells in one load (where the processor can): On
-    // false keeps it to two loads of sixteen, so that both ways can be checked on one machine.
-    // Gives the way before.
-    static bool SetWideCells(bool On);
+    // How many boxes ClassifyGroup judges at once: 16, 8 or 1, at most as many as the processor
+    // can (so that every way can be checked on one machine). Gives the number before.
+    static int SetGroupLanes(int Lanes);
 
     // The points At + V for V in Vertices (each sum as a point's own): Inside when one of them
     // is answered inside, else Outside when every one is answered outside, else Unknown. A sum
@@ -160,9 +161,12 @@ private:
         return {float(std::clamp((At.X - fX0) * fPerW, -1e9, 1e9)), float(std::clamp((At.Y - fY0) * fPerH, -1e9, 1e9))};
     }
 #if defined(__x86_64__) || defined(__i386__)
-    __attribute__((target("avx2"))) void ClassifyWholeWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
+    __attribute__((target("avx2"))) void ClassifyGroupWide(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
                                                            const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out,
                                                            unsigned &Judged) const;
+    __attribute__((target("avx512f,avx512bw"))) void ClassifyGroupWidest(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
+                                                                         const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In,
+                                                                         unsigned &Out, unsigned &Judged) const;
 #endif
     // The cells of the four points of a quad at F.
     void QuadCells(const TQuadFrame &F, const float *Quad, std::uint32_t *Cell) const
@@ -219,4 +223,9 @@ private:
     // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
     // 128 cells a side 16 KB, a box a cache line.
     std::vector<std::int8_t> fRun;
+    // By rows, a byte a cell: for a cell inside the side of the largest square of inside cells
+    // from it towards higher rows and columns (at most kLongest), for one outside minus that of
+    // outside cells, 0 for one near a side; then 4 bytes, so that each cell loads as the lowest
+    // byte of 4.
+    std::vector<std::int8_t> fSquares;
 };

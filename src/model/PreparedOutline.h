@@ -29,18 +29,18 @@ public:
     // does not hold, Unknown when only the test tells (always without cells).
     TFigureCells::TAnswer Classify(const TRealRect &Box) const;
 
-    // The same for four elements by the boxes of whole numbers (world coordinates) each with
+    // The same for sixteen elements by the boxes of whole numbers (world coordinates) each with
     // the box of its vertices within one half of it: bits of In, Out and Judged as
-    // TFigureCells::ClassifyWhole sets them.
-    void ClassifyWhole(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
+    // TFigureCells::ClassifyGroup sets them.
+    void ClassifyGroup(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
                        unsigned &In, unsigned &Out, unsigned &Judged) const
     {
         if (!fPolygon) {
             In = 0;
-            Out = Judged = 0xF;
+            Out = Judged = 0xFFFF;
             return;
         }
-        fCells.ClassifyWhole(fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+        fCells.ClassifyGroup(fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
     }
 
 private:

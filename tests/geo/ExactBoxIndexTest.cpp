@@ -277,7 +277,8 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
 // the region's sides (within the rounding of the whole boxes), and entries whose boxes are no
 // numbers, infinite or beyond the range of whole boxes, come like the others: never whole when
 // their exact boxes stick out of the region, always when they meet it; the same with the entries
-// of leaves judged four at a time, some of them judged near.
+// of leaves judged a leaf at a time, some of them judged near, the whole ones given one at a time
+// or by their ranks a leaf at once.
 TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
 {
     const double nan = std::nan(""), inf = HUGE_VAL;
@@ -355,16 +356,17 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                 if (!plain(e.Box))
                     EXPECT_FALSE(Whole) << e.Key;
             };
-            // Leaves judged four boxes at a time, as the judge would judge each box alone (every
-            // other query), each whole or left out only as its exact box allows.
+            // Leaves judged a leaf at a time, as the judge would judge each box alone (every
+            // other query), each whole or left out only as its exact box allows; the whole ones
+            // by their ranks on every fourth.
             if (q % 2) {
                 index.ForEachJudged(area, judge, [&take](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) { take(e, rounded, Whole); });
             } else {
                 int judged = 0;
-                const auto judgeQuad = [&](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
-                    TExactBoxIndex::TQuadVerdict v;
-                    for (unsigned j = 0; j < 4; ++j) {
-                        const TRealRect b{double(Q.MinX[j]) - 1, double(Q.MaxX[j]) + 1, double(Q.MinY[j]) - 1, double(Q.MaxY[j]) + 1};
+                const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) {
+                    TExactBoxIndex::TGroupVerdict v;
+                    for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j) {
+                        const TRealRect b{double(G.MinX[j]) - 1, double(G.MaxX[j]) + 1, double(G.MinY[j]) - 1, double(G.MaxY[j]) + 1};
                         const TExactBoxIndex::TVerdict one = judge(b, Flags);
                         v.All |= unsigned(one == TExactBoxIndex::TVerdict::All) << j;
                         v.None |= unsigned(one == TExactBoxIndex::TVerdict::None) << j;
@@ -372,13 +374,31 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                     }
                     return v;
                 };
-                index.ForEachJudged(area, judge, judgeQuad, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                const auto takeJudged = [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
                     judged += v == TExactBoxIndex::TVerdict::Near;
                     if (v == TExactBoxIndex::TVerdict::Near)
                         EXPECT_TRUE(plain(e.Box)) << e.Key;
                     EXPECT_NE(v, TExactBoxIndex::TVerdict::None);
                     take(e, rounded, v == TExactBoxIndex::TVerdict::All);
-                });
+                };
+                if (q % 4 == 0) {
+                    // The ranks of a leaf's entries, each given with its bit set.
+                    const auto takeWhole = [&](const std::uint32_t *Ranks, unsigned Which) {
+                        EXPECT_EQ(Which >> TExactBoxIndex::kGroup, 0u);
+                        for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j)
+                            if (Which >> j & 1) {
+                                const TExactBoxEntry &e = index.ByRank(Ranks[j]);
+                                EXPECT_EQ(index.RankOf(e), Ranks[j]);
+                                take(e, MakeMBR(e.Box), true);
+                            }
+                    };
+                    index.ForEachJudged(area, judge, judgeGroup, takeWhole, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                        EXPECT_NE(v, TExactBoxIndex::TVerdict::All);
+                        takeJudged(e, rounded, v);
+                    });
+                } else {
+                    index.ForEachJudged(area, judge, judgeGroup, takeJudged);
+                }
                 if (q == 0)
                     EXPECT_GT(judged, 10);
             }

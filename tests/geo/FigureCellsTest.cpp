@@ -287,14 +287,14 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
         EXPECT_GT(n, 200);
 }
 
-// Boxes of whole numbers, four at a time, in coordinates where the cells' plane lies at an
+// Boxes of whole numbers, sixteen at a time, in coordinates where the cells' plane lies at an
 // origin: a box answered inside (outside) is one whose every exact box within one half of it
-// Classify answers so, and the boxes of few enough cells are all looked at and answered as
-// Classify answers the box widened by one half, but where a side lies within a hair of a cell's
-// edge. Origins of whole numbers, halves and far from zero; figures convex and concave, a hole;
-// boxes across the sides, boxes on the grid's edges and beyond it, points, and boxes too wide
-// or too tall to be looked at; a grid that is empty, and none. A box's cells read in one load and
-// in two answer alike.
+// Classify answers so, and the boxes no longer than twice their width (and no wider than twice
+// their height) are all looked at and answered as Classify answers the box widened by one half,
+// but where a side lies within a hair of a cell's edge. Origins of whole numbers, halves and far
+// from zero; figures convex and concave, a hole; boxes across the sides, boxes on the grid's
+// edges and beyond it, far beyond it, points, long and tall boxes, and boxes too large to be
+// looked at; a grid that is empty, and none. Every number of boxes at once answers alike.
 TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
 {
     TRealPointsArr star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
@@ -309,36 +309,43 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
         std::vector<const TRealPointsArr *> figures;
     } cases[] = {{"star", {&star}}, {"comb", {&comb}}, {"square with a hole", {&outer, &hole}}};
     QRandomGenerator rnd(20261221);
-    int answered[2] = {}, looked = 0, boxes = 0, differ = 0;
+    int answered[2] = {}, looked = 0, boxes = 0, differ = 0, squarish = 0;
+    const int was = TFigureCells::SetGroupLanes(16);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (int cells : {16, 50, 128}) {
+        for (int cells : {16, 50, 128, 250}) {
             const TFigureCells grid(c.figures, cells);
             for (const TRealPoint origin : {TRealPoint{0, 0}, TRealPoint{-7.5, 3.25}, TRealPoint{412375.5, -6177403.25}, TRealPoint{-6.2e6, 5.1e6}}) {
                 const TFigureCells::TWholeFrame frame = grid.WholeFrame(origin);
                 ASSERT_TRUE(frame.Known);
-                for (int k = 0; k < 600; ++k) {
-                    alignas(16) std::int32_t x0[4], y0[4], x1[4], y1[4];
-                    for (int j = 0; j < 4; ++j) {
+                for (int k = 0; k < 150; ++k) {
+                    std::int32_t x0[16], y0[16], x1[16], y1[16];
+                    for (int j = 0; j < 16; ++j) {
                         const int x = int(std::floor(origin.X)) - 30 + int(rnd.bounded(160)), y = int(std::floor(origin.Y)) - 30 + int(rnd.bounded(160));
                         const int w = j == 3 && k % 5 == 0 ? 70 + int(rnd.bounded(60)) : int(rnd.bounded(k % 3 ? 12 : 40));
                         x0[j] = x;
                         y0[j] = y;
                         x1[j] = x + (j == 1 ? 0 : w);
-                        y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : int(rnd.bounded(12)));
+                        y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : j == 4 ? int(rnd.bounded(40)) : j == 5 ? w : int(rnd.bounded(12)));
+                        // Far beyond the grid on either side.
+                        if (j == 6 && k % 4 == 0) {
+                            x0[j] = k % 8 ? -900000000 : 900000000;
+                            x1[j] = x0[j] + w;
+                        }
                     }
-                    // Both ways (a box's cells in one load where the processor can, and in two)
-                    // answer alike.
-                    unsigned in = 0, out = 0, judged = 0, in2 = 0, out2 = 0, judged2 = 0;
-                    const bool was = TFigureCells::SetWideCells(true);
-                    grid.ClassifyWhole(frame, x0, y0, x1, y1, in, out, judged);
-                    TFigureCells::SetWideCells(false);
-                    grid.ClassifyWhole(frame, x0, y0, x1, y1, in2, out2, judged2);
-                    TFigureCells::SetWideCells(was);
-                    ASSERT_EQ(in, in2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                    ASSERT_EQ(out, out2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                    ASSERT_EQ(judged, judged2) << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                    for (int j = 0; j < 4; ++j) {
+                    // Every number of boxes at once (as far as the processor can) answers alike.
+                    unsigned in = 0, out = 0, judged = 0;
+                    grid.ClassifyGroup(frame, x0, y0, x1, y1, in, out, judged);
+                    for (int lanes : {8, 1}) {
+                        unsigned in2 = 0, out2 = 0, judged2 = 0;
+                        TFigureCells::SetGroupLanes(lanes);
+                        grid.ClassifyGroup(frame, x0, y0, x1, y1, in2, out2, judged2);
+                        TFigureCells::SetGroupLanes(16);
+                        ASSERT_EQ(in, in2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                        ASSERT_EQ(out, out2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                        ASSERT_EQ(judged, judged2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                    }
+                    for (int j = 0; j < 16; ++j) {
                         ++boxes;
                         // The box widened by one half, in the cells' own coordinates.
                         const TRealRect wide{x0[j] - 0.5 - origin.X, x1[j] + 0.5 - origin.X, y0[j] - 0.5 - origin.Y, y1[j] + 0.5 - origin.Y};
@@ -352,10 +359,16 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
                             ASSERT_EQ(want, TFigureCells::TAnswer::Outside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
                         }
                         // Looked at when few enough cells lie under it.
-                        if (x1[j] - x0[j] < 12 && y1[j] - y0[j] < 12)
+                        const std::int64_t w = std::int64_t(x1[j]) - x0[j], h = std::int64_t(y1[j]) - y0[j];
+                        if (w < 12 && h < 12)
                             EXPECT_TRUE(judged >> j & 1) << "box " << j << " at " << x0[j] << ' ' << y0[j];
-                        if (judged >> j & 1) {
+                        if (judged >> j & 1)
                             ++looked;
+                        // No longer than twice its width nor wider than twice its height in cells
+                        // (give or take one in whole numbers), from a cell of the grid on (the
+                        // figures lie from 0 on): answered as Classify answers.
+                        if (judged >> j & 1 && (w + 2) <= 2 * h && (h + 2) <= 2 * w && x0[j] - origin.X >= 0 && y0[j] - origin.Y >= 0) {
+                            ++squarish;
                             const TFigureCells::TAnswer got = in >> j & 1 ? TFigureCells::TAnswer::Inside : out >> j & 1 ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown;
                             differ += got != want;
                         }
@@ -364,22 +377,28 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
             }
         }
     }
+    TFigureCells::SetGroupLanes(was);
     // Each answer met often, most boxes looked at, an answer other than Classify's rare.
     EXPECT_GT(answered[0], 1000);
     EXPECT_GT(answered[1], 1000);
     EXPECT_GT(looked, boxes / 2);
-    EXPECT_LT(differ, looked / 50);
+    EXPECT_GT(squarish, 1000);
+    EXPECT_LT(differ, squarish / 50);
     // An empty grid answers every box outside; without figures nothing is looked at.
     const TRealPointsArr line{{0, 0}, {10, 10}};
-    const std::int32_t lo[4] = {0, 1, 2, 3}, hi[4] = {4, 5, 6, 7};
+    std::int32_t lo[16], hi[16];
+    for (int j = 0; j < 16; ++j) {
+        lo[j] = j;
+        hi[j] = j + 4;
+    }
     unsigned in = 1, out = 0, judged = 0;
     const TFigureCells empty({&line}, 16);
-    empty.ClassifyWhole(empty.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
+    empty.ClassifyGroup(empty.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
     EXPECT_EQ(in, 0u);
-    EXPECT_EQ(out, 0xFu);
-    EXPECT_EQ(judged, 0xFu);
+    EXPECT_EQ(out, 0xFFFFu);
+    EXPECT_EQ(judged, 0xFFFFu);
     const TFigureCells none;
-    none.ClassifyWhole(none.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
+    none.ClassifyGroup(none.WholeFrame({0, 0}), lo, lo, hi, hi, in, out, judged);
     EXPECT_EQ(in | out | judged, 0u);
     const TFigureCells square({&outer}, 16);
     EXPECT_FALSE(square.WholeFrame({NAN, 0}).Known);

@@ -199,24 +199,30 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
         return TExactBoxIndex::TVerdict::Open;
     };
-    // A leaf's elements four at a time by the whole boxes the index keeps beside each other;
-    // only those near a side are read.
-    const auto judgeQuad = [&plot](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
-        TExactBoxIndex::TQuadVerdict v;
+    // A leaf's elements at once by the whole boxes the index keeps beside each other; only
+    // those near a side are read.
+    const auto judgeGroup = [&plot](const TExactBoxIndex::TGroup &G, unsigned Flags) {
+        TExactBoxIndex::TGroupVerdict v;
         if (!(Flags & TSchemObjectsArr::kExactPolyPix))
             return v;
         unsigned in = 0;
-        plot.ClassifyWhole(Q.MinX, Q.MinY, Q.MaxX, Q.MaxY, in, v.None, v.Judged);
+        plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
         v.All = (Flags & kFilled) == kFilled ? in : 0;
         return v;
     };
-    using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(MakeMBR(fRect), judge, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
-        // Whole or near a side: a polygon element, itself left out below.
-        if (Verdict == TVerdict::All) {
-            hold(e);
-            return;
+    // A leaf's whole elements held together, each of its entries without a branch on it.
+    const auto holdWhole = [&taken, bitsAt, wordsAt](const std::uint32_t *Ranks, unsigned Which) {
+        taken += std::size_t(std::popcount(Which));
+        for (std::size_t j = 0; j < TExactBoxIndex::kGroup; ++j) {
+            const std::uint64_t held = Which >> j & 1;
+            const std::uint32_t r = Ranks[j];
+            bitsAt[r / 64] |= held << (r % 64);
+            wordsAt[r / 4096] |= held << (r / 64 % 64);
         }
+    };
+    using TVerdict = TExactBoxIndex::TVerdict;
+    index.ForEachJudged(MakeMBR(fRect), judge, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+        // Near a side: a polygon element, itself left out below.
         if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
             return;
         const std::span<const TRealPoint> at = index.PointsOf(e);
