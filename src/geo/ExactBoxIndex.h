@@ -73,7 +73,7 @@ public:
         if (!fLevels.empty())
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
-    // What Judge tells of a node's entries; Near (an entry judged by its own box) neither All
+    // What a judge tells of a node's entries; Near (an entry judged by its own box) neither All
     // nor None.
     enum class TVerdict { All, None, Open, Near };
     // Calls Take(entry, rounded box, whole) for the entries ForEachInArea gives, but puts each
@@ -85,10 +85,19 @@ public:
     template <class TJudge, class TTake>
     void ForEachJudged(const TMBR &Area, TJudge &&Judge, TTake &&Take) const
     {
+        const auto nodes = [&Judge](const TQuad &Q, const unsigned *Flags) {
+            TQuadVerdict v;
+            for (unsigned j = 0; j < 4; ++j) {
+                const TVerdict one = Judge(TRealRect{double(Q.MinX[j]) - 1, double(Q.MaxX[j]) + 1, double(Q.MinY[j]) - 1, double(Q.MaxY[j]) + 1}, Flags[j]);
+                v.All |= unsigned(one == TVerdict::All) << j;
+                v.None |= unsigned(one == TVerdict::None) << j;
+            }
+            return v;
+        };
         const auto none = [](const TQuad &, unsigned) { return TQuadVerdict{}; };
-        ForEachJudged(Area, Judge, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
+        ForEachJudged(Area, nodes, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
     }
-    // Four rounded boxes of a leaf by column (from MinX[0] to MinX[3]).
+    // Four rounded boxes of a level by column (from MinX[0] to MinX[3]).
     struct TQuad
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
@@ -98,17 +107,22 @@ public:
     {
         unsigned All = 0, None = 0, Judged = 0;
     };
-    // The same, the entries below an open node put four at a time (those of a leaf whose exact
-    // boxes all lie within one of their rounded boxes) to JudgeQuad(their rounded boxes, the
-    // flags all the leaf's entries have), each judged within its rounded box widened by one:
-    // None leaves it out, All gives it with All, judged otherwise with Near; an entry not judged
-    // comes with Open, a whole one with All. A leaf's entries come a verdict at a time: those with
-    // All, then Near, then Open.
-    template <class TJudge, class TJudgeQuad, class TTake>
-    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeQuad &&JudgeQuad, TTake &&Take) const
+    // The same, the nodes Area meets put four at a time (those of a group whose entries' exact
+    // boxes all lie within one of their rounded boxes; some the area does not meet among them)
+    // to JudgeNodes(their rounded boxes, Flags: Flags[j] the flags all the entries below box j
+    // have), each judged within its rounded box widened by one: None leaves its entries out,
+    // All gives those meeting Area with All and judges nothing below, neither walks on. The
+    // entries below an open node put four at a time (those of a leaf whose exact boxes all lie
+    // within one of their rounded boxes) to JudgeQuad(their rounded boxes, the flags all the
+    // leaf's entries have), each judged within its rounded box widened by one: None leaves it
+    // out, All gives it with All, judged otherwise with Near; an entry not judged comes with
+    // Open, a whole one with All. A leaf's entries come a verdict at a time: those with All, then
+    // Near, then Open.
+    template <class TJudgeNodes, class TJudgeQuad, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudgeNodes &&JudgeNodes, TJudgeQuad &&JudgeQuad, TTake &&Take) const
     {
         if (!fLevels.empty())
-            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeQuad, false, 0, Take);
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), JudgeNodes, JudgeQuad, false, 0, Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
@@ -171,11 +185,12 @@ private:
 
     // A level's boxes by column, each group of kFan (a node's children) padded to kFan. Above
     // the entries also by node: whether the exact boxes below all lie within one of their rounded
-    // boxes, and the flags all the entries below have.
+    // boxes (a bit a node, a word a group), and the flags all the entries below have (padded
+    // alike, by 0).
     struct TLevel
     {
         std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
-        std::vector<std::uint8_t> Close;
+        std::vector<std::uint16_t> Close;
         std::vector<unsigned> Common;
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
@@ -305,8 +320,8 @@ private:
 
     // Close and Flags: whether the group's exact boxes all lie within one of their rounded
     // boxes, and the flags its entries all have.
-    template <class TJudge, class TJudgeQuad, class TTake>
-    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TJudgeQuad &JudgeQuad, bool Close, unsigned Flags,
+    template <class TJudgeNodes, class TJudgeQuad, class TTake>
+    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudgeNodes &JudgeNodes, TJudgeQuad &JudgeQuad, bool Close, unsigned Flags,
                      TTake &Take) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
@@ -346,20 +361,29 @@ private:
             takeAs(take & ~all & ~near, TVerdict::Open);
             return;
         }
-        for (unsigned h = hits; h; h &= h - 1) {
-            const std::size_t i = from + std::size_t(std::countr_zero(h));
-            TVerdict verdict = TVerdict::Open;
-            if (level.Close[i]) {
-                const TMBR b = level.Box(i);
-                verdict = Judge(TRealRect{double(b.Left.X) - 1, double(b.Right.X) + 1, double(b.Left.Y) - 1, double(b.Right.Y) + 1},
-                                level.Common[i]);
-            }
-            if (verdict == TVerdict::Open) {
-                VisitJudged(Level - 1, i, Q, Judge, JudgeQuad, level.Close[i] != 0, level.Common[i], Take);
-            } else if (verdict == TVerdict::All) {
-                const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, TVerdict::All); };
-                Visit(Level - 1, i, Q, whole);
-            }
+        // The nodes judged four at a time as the leaves' entries, then taken a verdict at a time.
+        static_assert(kFan <= 16);
+        const unsigned close = level.Close[Group];
+        unsigned all = 0, none = 0;
+        for (std::size_t quad = 0; quad < kFan; quad += 4) {
+            if (!((hits & close) >> quad & 0xF))
+                continue;
+            const TQuadVerdict v = JudgeNodes(TQuad{level.MinX.data() + from + quad, level.MinY.data() + from + quad,
+                                                    level.MaxX.data() + from + quad, level.MaxY.data() + from + quad},
+                                              level.Common.data() + from + quad);
+            all |= (v.All & 0xF) << quad;
+            none |= (v.None & 0xF) << quad;
+        }
+        none &= hits & close;
+        all &= hits & close & ~none;
+        if (all) {
+            const auto whole = [&Take](const TExactBoxEntry &e, const TMBR &box) { Take(e, box, TVerdict::All); };
+            for (unsigned h = all; h; h &= h - 1)
+                Visit(Level - 1, from + std::size_t(std::countr_zero(h)), Q, whole);
+        }
+        for (unsigned h = hits & ~none & ~all; h; h &= h - 1) {
+            const unsigned j = unsigned(std::countr_zero(h));
+            VisitJudged(Level - 1, from + j, Q, JudgeNodes, JudgeQuad, (close >> j) & 1, level.Common[from + j], Take);
         }
     }
 

@@ -35,19 +35,34 @@ public:
     void ClassifyWhole(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
                        unsigned &In, unsigned &Out, unsigned &Judged) const
     {
+        ClassifyWholeOn(fCells, fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    }
+    // The same on cells half as many a side, for boxes of many elements (an index's nodes)
+    // each with the boxes of their vertices within one half of it.
+    void ClassifyWholeCoarse(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
+                             unsigned &In, unsigned &Out, unsigned &Judged) const
+    {
+        ClassifyWholeOn(fCoarse, fCoarseWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    }
+
+private:
+    void ClassifyWholeOn(const TFigureCells &Cells, const TFigureCells::TWholeFrame &Frame, const std::int32_t *MinX, const std::int32_t *MinY,
+                         const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const
+    {
         if (!fPolygon) {
             In = 0;
             Out = Judged = 0xF;
             return;
         }
-        fCells.ClassifyWhole(fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+        Cells.ClassifyWhole(Frame, MinX, MinY, MaxX, MaxY, In, Out, Judged);
     }
 
-private:
     TRealPoint fOrigin;
     bool fPolygon;
     int fCellsAsked;
     std::vector<TBandedFigure> fFigures;
     TFigureCells fCells;
     TFigureCells::TWholeFrame fWhole;
+    TFigureCells fCoarse;
+    TFigureCells::TWholeFrame fCoarseWhole;
 };

@@ -361,18 +361,23 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                 index.ForEachJudged(area, judge, [&take](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) { take(e, rounded, Whole); });
             } else {
                 int judged = 0;
-                const auto judgeQuad = [&](const TExactBoxIndex::TQuad &Q, unsigned Flags) {
+                // Four boxes, box j with the flags FlagsOf(j); some left unjudged.
+                const auto judgeFour = [&](const TExactBoxIndex::TQuad &Q, const auto &FlagsOf) {
                     TExactBoxIndex::TQuadVerdict v;
                     for (unsigned j = 0; j < 4; ++j) {
                         const TRealRect b{double(Q.MinX[j]) - 1, double(Q.MaxX[j]) + 1, double(Q.MinY[j]) - 1, double(Q.MaxY[j]) + 1};
-                        const TExactBoxIndex::TVerdict one = judge(b, Flags);
+                        const TExactBoxIndex::TVerdict one = judge(b, FlagsOf(j));
                         v.All |= unsigned(one == TExactBoxIndex::TVerdict::All) << j;
                         v.None |= unsigned(one == TExactBoxIndex::TVerdict::None) << j;
                         v.Judged |= (j + q / 2) % 3 ? 1u << j : 0;
                     }
                     return v;
                 };
-                index.ForEachJudged(area, judge, judgeQuad, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                const auto judgeQuad = [&](const TExactBoxIndex::TQuad &Q, unsigned Flags) { return judgeFour(Q, [Flags](unsigned) { return Flags; }); };
+                const auto judgeNodes = [&](const TExactBoxIndex::TQuad &Q, const unsigned *Flags) {
+                    return judgeFour(Q, [Flags](unsigned j) { return Flags[j]; });
+                };
+                index.ForEachJudged(area, judgeNodes, judgeQuad, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
                     judged += v == TExactBoxIndex::TVerdict::Near;
                     if (v == TExactBoxIndex::TVerdict::Near)
                         EXPECT_TRUE(plain(e.Box)) << e.Key;

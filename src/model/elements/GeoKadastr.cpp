@@ -181,23 +181,17 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     const void *self = static_cast<const TSchemObject *>(this);
     // The cells answer for a node of the index at once when its box (widened by the rounding
     // of its elements' boxes) lies inside or outside: as they answer for each element's box.
-    // A node reaching across the plot's box from side to side (or from top to bottom) all but
-    // always meets the outline's sides, where the cells answer neither way: it is left open
-    // unasked.
+    // Nodes are judged four at a time on cells twice as wide, where the nodes about a plot
+    // mostly span no more than the 32 cells a box is judged by.
     constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
-    const TRealRect frame = fRect;
-    const auto judge = [&plot, &frame](const TRealRect &Box, unsigned Flags) {
-        if ((Box.Left <= frame.Left && Box.Right >= frame.Right) || (Box.Top <= frame.Top && Box.Bottom >= frame.Bottom))
-            return TExactBoxIndex::TVerdict::Open;
-        switch (plot.Classify(Box)) {
-        case TFigureCells::TAnswer::Inside:
-            return (Flags & kFilled) == kFilled ? TExactBoxIndex::TVerdict::All : TExactBoxIndex::TVerdict::Open;
-        case TFigureCells::TAnswer::Outside:
-            return TExactBoxIndex::TVerdict::None;
-        case TFigureCells::TAnswer::Unknown:
-            break;
-        }
-        return TExactBoxIndex::TVerdict::Open;
+    const auto judgeNodes = [&plot](const TExactBoxIndex::TQuad &Q, const unsigned *Flags) {
+        TExactBoxIndex::TQuadVerdict v;
+        unsigned in = 0, filled = 0;
+        plot.ClassifyWholeCoarse(Q.MinX, Q.MinY, Q.MaxX, Q.MaxY, in, v.None, v.Judged);
+        for (unsigned j = 0; j < 4; ++j)
+            filled |= unsigned((Flags[j] & kFilled) == kFilled) << j;
+        v.All = in & filled;
+        return v;
     };
     // A leaf's elements four at a time by the whole boxes the index keeps beside each other;
     // only those near a side are read.
@@ -211,7 +205,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         return v;
     };
     using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(MakeMBR(fRect), judge, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+    index.ForEachJudged(MakeMBR(fRect), judgeNodes, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
         // Whole or near a side: a polygon element, itself left out below.
         if (Verdict == TVerdict::All) {
             hold(e);
