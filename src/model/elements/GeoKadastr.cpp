@@ -184,8 +184,17 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     // Nodes are judged four at a time on cells twice as wide, where the nodes about a plot
     // mostly span no more than the 32 cells a box is judged by.
     constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
-    const auto judgeNodes = [&plot](const TExactBoxIndex::TQuad &Q, const unsigned *Flags) {
+    const TMBR area = MakeMBR(fRect);
+    const std::int64_t areaW = std::int64_t(area.Right.X) - area.Left.X, areaH = std::int64_t(area.Right.Y) - area.Left.Y;
+    const auto judgeNodes = [&plot, areaW, areaH](const TExactBoxIndex::TQuad &Q, const unsigned *Flags) {
         TExactBoxIndex::TQuadVerdict v;
+        // Four nodes wider or taller than the plot's box (of a level above the plot's size)
+        // reach out of it: hardly ever inside or outside the outline; left unjudged.
+        bool wide = true;
+        for (unsigned j = 0; j < 4; ++j)
+            wide &= std::int64_t(Q.MaxX[j]) - Q.MinX[j] > areaW || std::int64_t(Q.MaxY[j]) - Q.MinY[j] > areaH;
+        if (wide)
+            return v;
         unsigned in = 0, filled = 0;
         plot.ClassifyWholeCoarse(Q.MinX, Q.MinY, Q.MaxX, Q.MaxY, in, v.None, v.Judged);
         for (unsigned j = 0; j < 4; ++j)
@@ -205,7 +214,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         return v;
     };
     using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(MakeMBR(fRect), judgeNodes, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+    index.ForEachJudged(area, judgeNodes, judgeQuad, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
         // Whole or near a side: a polygon element, itself left out below.
         if (Verdict == TVerdict::All) {
             hold(e);
