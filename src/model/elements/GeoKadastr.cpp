@@ -188,11 +188,11 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     const std::int64_t areaW = std::int64_t(area.Right.X) - area.Left.X, areaH = std::int64_t(area.Right.Y) - area.Left.Y;
     const auto judgeNodes = [&plot, areaW, areaH](const TExactBoxIndex::TQuad &Q, const unsigned *Flags) {
         TExactBoxIndex::TQuadVerdict v;
-        // Four nodes wider or taller than the plot's box (of a level above the plot's size)
-        // reach out of it: hardly ever inside or outside the outline; left unjudged.
+        // Four nodes each more than a quarter as wide or tall as the plot's box: the cells seldom
+        // decide them, and judging them costs more than walking them; left unjudged.
         bool wide = true;
         for (unsigned j = 0; j < 4; ++j)
-            wide &= std::int64_t(Q.MaxX[j]) - Q.MinX[j] > areaW || std::int64_t(Q.MaxY[j]) - Q.MinY[j] > areaH;
+            wide &= 4 * (std::int64_t(Q.MaxX[j]) - Q.MinX[j]) > areaW || 4 * (std::int64_t(Q.MaxY[j]) - Q.MinY[j]) > areaH;
         if (wide)
             return v;
         unsigned in = 0, filled = 0;
