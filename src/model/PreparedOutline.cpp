@@ -1,6 +1,5 @@
 #include "model/PreparedOutline.h"
 #include "model/PolyPixObject.h"
-#include <cstring>
 
 namespace {
 
@@ -34,16 +33,18 @@ bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const
         return false;
     if (!fPolygon)
         return true;
-    // Compared bit for bit: the same bits prepare the same (a coordinate that is no number
-    // matches its own bits; 0 and -0 do not match, and are prepared anew).
-    static_assert(sizeof(TRealPoint) == 2 * sizeof(double));
+    // Compared by value: a coordinate that is no number never matches (the outline is then
+    // prepared anew).
     const TRealPoint o = Outline.Position();
-    if (std::memcmp(&o, &fOrigin, sizeof o) != 0 || Outline.FiguresCount() != int(fFigures.size()))
+    if (!(o.X == fOrigin.X && o.Y == fOrigin.Y) || Outline.FiguresCount() != int(fFigures.size()))
         return false;
     for (int i = 0; i < Outline.FiguresCount(); ++i) {
         const TRealPointsArr &now = Outline.Figure(i).vertexes, &then = fFigures[size_t(i)].Points();
-        if (now.size() != then.size() || (!now.empty() && std::memcmp(now.data(), then.data(), now.size() * sizeof(TRealPoint)) != 0))
+        if (now.size() != then.size())
             return false;
+        for (size_t k = 0; k < now.size(); ++k)
+            if (!(now[k].X == then[k].X && now[k].Y == then[k].Y))
+                return false;
     }
     return true;
 }
