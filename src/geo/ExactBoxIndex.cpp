@@ -178,14 +178,19 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         add(up);
         // Each node's closeness and common flags from its children's.
         TLevel &l = fLevels.back();
-        l.Close.assign(up.size(), 1);
-        l.Common.assign(up.size(), ~0u);
+        std::vector<std::uint8_t> upClose(up.size(), 1);
+        std::vector<unsigned> upCommon(up.size(), ~0u);
         for (std::size_t i = 0; i < below.size(); ++i) {
-            l.Close[i / kFan] &= close[i];
-            l.Common[i / kFan] &= common[i];
+            upClose[i / kFan] &= close[i];
+            upCommon[i / kFan] &= common[i];
         }
-        close = l.Close;
-        common = l.Common;
+        l.Close.assign((up.size() + kFan - 1) / kFan, 0);
+        for (std::size_t i = 0; i < up.size(); ++i)
+            l.Close[i / kFan] |= std::uint16_t(unsigned(upClose[i]) << (i % kFan));
+        l.Common = upCommon;
+        l.Common.resize(l.MinX.size(), 0);
+        close = std::move(upClose);
+        common = std::move(upCommon);
         below = std::move(up);
     }
 }

@@ -73,7 +73,7 @@ public:
         if (!fLevels.empty())
             Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
-    // What Judge tells of a node's entries; Near (an entry judged by its own box) neither All
+    // What a judge tells of a node's entries; Near (an entry judged by its own box) neither All
     // nor None.
     enum class TVerdict { All, None, Open, Near };
     // Calls Take(entry, rounded box, whole) for the entries ForEachInArea gives, but puts each
@@ -85,12 +85,22 @@ public:
     template <class TJudge, class TTake>
     void ForEachJudged(const TMBR &Area, TJudge &&Judge, TTake &&Take) const
     {
+        const auto nodes = [&Judge](const TGroup &G, const unsigned *Flags, unsigned Which) {
+            TGroupVerdict v;
+            for (; Which; Which &= Which - 1) {
+                const unsigned j = unsigned(std::countr_zero(Which));
+                const TVerdict one = Judge(TRealRect{double(G.MinX[j]) - 1, double(G.MaxX[j]) + 1, double(G.MinY[j]) - 1, double(G.MaxY[j]) + 1}, Flags[j]);
+                v.All |= unsigned(one == TVerdict::All) << j;
+                v.None |= unsigned(one == TVerdict::None) << j;
+            }
+            return v;
+        };
         const auto none = [](const TGroup &, unsigned) { return TGroupVerdict{}; };
-        ForEachJudged(Area, Judge, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
+        ForEachJudged(Area, nodes, none, [&Take](const TExactBoxEntry &e, const TMBR &box, TVerdict v) { Take(e, box, v == TVerdict::All); });
     }
-    // The entries of a leaf, and so the boxes a group judge is given.
+    // The entries of a leaf or the nodes of a group, and so the boxes a group judge is given.
     static constexpr std::size_t kGroup = 16;
-    // The kGroup rounded boxes of a leaf by column (from MinX[0] to MinX[kGroup - 1]).
+    // The kGroup rounded boxes of a group by column (from MinX[0] to MinX[kGroup - 1]).
     struct TGroup
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
@@ -100,14 +110,20 @@ public:
     {
         unsigned All = 0, None = 0, Judged = 0;
     };
-    // The same, the entries below an open node put a leaf at a time (a leaf whose exact boxes
-    // all lie within one of their rounded boxes) to JudgeGroup(their rounded boxes, the flags all
-    // the leaf's entries have), each judged within its rounded box widened by one: None leaves it
-    // out, All gives it with All, judged otherwise with Near; an entry not judged comes with
-    // Open, a whole one with All. A leaf's entries come a verdict at a time: those with All, then
-    // Near, then Open.
-    template <class TJudge, class TJudgeGroup, class TTake>
-    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeGroup &&JudgeGroup, TTake &&Take) const
+    // The same, the nodes Area meets put a group at a time to JudgeNodes(the group's rounded
+    // boxes, Flags: Flags[j] the flags all the entries below box j have, Which: bit j set for the
+    // boxes asked for, the nodes whose entries' exact boxes all lie within one of their rounded
+    // boxes; the verdicts of others are not read), each judged within its rounded box widened by
+    // one: None leaves its entries out,
+    // All gives those meeting Area with All and judges nothing below, neither walks on. The
+    // entries below an open node put a leaf at a time (a leaf whose exact boxes all lie within
+    // one of their rounded boxes) to JudgeGroup(their rounded boxes, the flags all the leaf's
+    // entries have), each judged within its rounded box widened by one: None leaves it out, All
+    // gives it with All, judged otherwise with Near; an entry not judged comes with Open, a whole
+    // one with All. A leaf's entries come a verdict at a time: those with All, then Near, then
+    // Open.
+    template <class TJudgeNodes, class TJudgeGroup, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudgeNodes &&JudgeNodes, TJudgeGroup &&JudgeGroup, TTake &&Take) const
     {
         const auto whole = [this, &Take](std::size_t From, unsigned Which) {
             for (; Which; Which &= Which - 1) {
@@ -116,17 +132,17 @@ public:
             }
         };
         if (!fLevels.empty())
-            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeGroup, false, 0, whole, Take);
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), JudgeNodes, JudgeGroup, false, 0, whole, Take);
     }
     // The same, but the entries given with All a leaf at a time to TakeWhole(Ranks, Which)
     // instead: Ranks the ranks of the leaf's kGroup entries (all of them readable), bit j of
     // Which set for an entry given, those of a leaf in one call; Take gets the others.
-    template <class TJudge, class TJudgeGroup, class TTakeWhole, class TTake>
-    void ForEachJudged(const TMBR &Area, TJudge &&Judge, TJudgeGroup &&JudgeGroup, TTakeWhole &&TakeWhole, TTake &&Take) const
+    template <class TJudgeNodes, class TJudgeGroup, class TTakeWhole, class TTake>
+    void ForEachJudged(const TMBR &Area, TJudgeNodes &&JudgeNodes, TJudgeGroup &&JudgeGroup, TTakeWhole &&TakeWhole, TTake &&Take) const
     {
         const auto whole = [this, &TakeWhole](std::size_t From, unsigned Which) { TakeWhole(fRank.data() + From, Which); };
         if (!fLevels.empty())
-            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), Judge, JudgeGroup, false, 0, whole, Take);
+            VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), JudgeNodes, JudgeGroup, false, 0, whole, Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Up to
@@ -189,11 +205,12 @@ private:
 
     // A level's boxes by column, each group of kFan (a node's children) padded to kFan. Above
     // the entries also by node: whether the exact boxes below all lie within one of their rounded
-    // boxes, and the flags all the entries below have.
+    // boxes (a bit a node, a word a group), and the flags all the entries below have (padded
+    // alike, by 0).
     struct TLevel
     {
         std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
-        std::vector<std::uint8_t> Close;
+        std::vector<std::uint16_t> Close;
         std::vector<unsigned> Common;
         std::size_t Count = 0;
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
@@ -338,8 +355,8 @@ private:
 
     // Close and Flags: whether the group's exact boxes all lie within one of their rounded
     // boxes, and the flags its entries all have.
-    template <class TJudge, class TJudgeGroup, class TWhole, class TTake>
-    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudge &Judge, TJudgeGroup &JudgeGroup, bool Close, unsigned Flags,
+    template <class TJudgeNodes, class TJudgeGroup, class TWhole, class TTake>
+    void VisitJudged(int Level, std::size_t Group, const TMBR &Q, TJudgeNodes &JudgeNodes, TJudgeGroup &JudgeGroup, bool Close, unsigned Flags,
                      TWhole &Whole, TTake &Take) const
     {
         const TLevel &level = fLevels[std::size_t(Level)];
@@ -372,18 +389,21 @@ private:
             takeAs(take & ~all & ~near, TVerdict::Open);
             return;
         }
-        for (unsigned h = hits; h; h &= h - 1) {
-            const std::size_t i = from + std::size_t(std::countr_zero(h));
-            TVerdict verdict = TVerdict::Open;
-            if (level.Close[i]) {
-                const TMBR b = level.Box(i);
-                verdict = Judge(TRealRect{double(b.Left.X) - 1, double(b.Right.X) + 1, double(b.Left.Y) - 1, double(b.Right.Y) + 1},
-                                level.Common[i]);
-            }
-            if (verdict == TVerdict::Open)
-                VisitJudged(Level - 1, i, Q, Judge, JudgeGroup, level.Close[i] != 0, level.Common[i], Whole, Take);
-            else if (verdict == TVerdict::All)
-                VisitWhole(Level - 1, i, Q, Whole);
+        // The nodes judged a group at a time as the leaves' entries, then taken a verdict at a time.
+        static_assert(kFan == kGroup);
+        const unsigned ask = hits & level.Close[Group];
+        unsigned all = 0, none = 0;
+        if (ask) {
+            const TGroupVerdict v = JudgeNodes(TGroup{level.MinX.data() + from, level.MinY.data() + from, level.MaxX.data() + from, level.MaxY.data() + from},
+                                               level.Common.data() + from, ask);
+            none = v.None & ask;
+            all = v.All & ask & ~none;
+        }
+        for (unsigned h = all; h; h &= h - 1)
+            VisitWhole(Level - 1, from + std::size_t(std::countr_zero(h)), Q, Whole);
+        for (unsigned h = hits & ~none & ~all; h; h &= h - 1) {
+            const unsigned j = unsigned(std::countr_zero(h));
+            VisitJudged(Level - 1, from + j, Q, JudgeNodes, JudgeGroup, (level.Close[Group] >> j) & 1, level.Common[from + j], Whole, Take);
         }
     }
 

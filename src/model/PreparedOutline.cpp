@@ -19,9 +19,12 @@ TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline, int Cells)
     fFigures.reserve(size_t(Outline.FiguresCount()));
     for (int i = 0; fPolygon && i < Outline.FiguresCount(); ++i)
         fFigures.emplace_back(Outline.Figure(i));
-    if (fPolygon && Cells > 0)
+    if (fPolygon && Cells > 0) {
         fCells = TFigureCells(FiguresOf(Outline), Cells);
+        fCoarse = TFigureCells(FiguresOf(Outline), Cells / 2);
+    }
     fWhole = fCells.WholeFrame(fOrigin);
+    fCoarseWhole = fCoarse.WholeFrame(fOrigin);
 }
 
 bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const

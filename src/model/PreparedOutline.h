@@ -35,19 +35,34 @@ public:
     void ClassifyGroup(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
                        unsigned &In, unsigned &Out, unsigned &Judged) const
     {
+        ClassifyGroupOn(fCells, fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    }
+    // The same on cells half as many a side, for boxes of many elements (an index's nodes)
+    // each with the boxes of their vertices within one half of it.
+    void ClassifyGroupCoarse(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
+                             unsigned &In, unsigned &Out, unsigned &Judged) const
+    {
+        ClassifyGroupOn(fCoarse, fCoarseWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+    }
+
+private:
+    void ClassifyGroupOn(const TFigureCells &Cells, const TFigureCells::TWholeFrame &Frame, const std::int32_t *MinX, const std::int32_t *MinY,
+                         const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const
+    {
         if (!fPolygon) {
             In = 0;
             Out = Judged = 0xFFFF;
             return;
         }
-        fCells.ClassifyGroup(fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
+        Cells.ClassifyGroup(Frame, MinX, MinY, MaxX, MaxY, In, Out, Judged);
     }
 
-private:
     TRealPoint fOrigin;
     bool fPolygon;
     int fCellsAsked;
     std::vector<TBandedFigure> fFigures;
     TFigureCells fCells;
     TFigureCells::TWholeFrame fWhole;
+    TFigureCells fCoarse;
+    TFigureCells::TWholeFrame fCoarseWhole;
 };

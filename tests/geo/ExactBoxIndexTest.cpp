@@ -30,6 +30,18 @@ std::vector<TExactBoxEntry> ExactEntriesOf(int Count, QRandomGenerator &Rnd)
     return out;
 }
 
+// Whether box B (its corners either way round) lies within region R, or wholly beside it.
+bool BoxWithin(const TRealRect &B, const TRealRect &R)
+{
+    return std::min(B.Left, B.Right) >= R.Left && std::max(B.Left, B.Right) <= R.Right && std::min(B.Top, B.Bottom) >= R.Top
+        && std::max(B.Top, B.Bottom) <= R.Bottom;
+}
+bool BoxMisses(const TRealRect &B, const TRealRect &R)
+{
+    return std::max(B.Left, B.Right) < R.Left || std::min(B.Left, B.Right) > R.Right || std::max(B.Top, B.Bottom) < R.Top
+        || std::min(B.Top, B.Bottom) > R.Bottom;
+}
+
 // Each entry meeting Area and one of Areas comes once from the walk, with exactly the areas its
 // rounded box meets.
 void ExpectEachEntryWithItsAreas(const TExactBoxIndex &Index, const std::vector<TExactBoxEntry> &Entries, const TMBR &Area,
@@ -325,14 +337,8 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
         }
         TExactBoxIndex index;
         index.Build(entries);
-        const auto within = [&r](const TRealRect &b) {
-            return std::min(b.Left, b.Right) >= r.Left && std::max(b.Left, b.Right) <= r.Right && std::min(b.Top, b.Bottom) >= r.Top
-                && std::max(b.Top, b.Bottom) <= r.Bottom;
-        };
-        const auto misses = [&r](const TRealRect &b) {
-            return std::max(b.Left, b.Right) < r.Left || std::min(b.Left, b.Right) > r.Right || std::max(b.Top, b.Bottom) < r.Top
-                || std::min(b.Top, b.Bottom) > r.Bottom;
-        };
+        const auto within = [&r](const TRealRect &b) { return BoxWithin(b, r); };
+        const auto misses = [&r](const TRealRect &b) { return BoxMisses(b, r); };
         const auto plain = [](const TRealRect &b) {
             return std::fabs(b.Left) < 1e6 && std::fabs(b.Right) < 1e6 && std::fabs(b.Top) < 1e6 && std::fabs(b.Bottom) < 1e6;
         };
@@ -363,16 +369,21 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                 index.ForEachJudged(area, judge, [&take](const TExactBoxEntry &e, const TMBR &rounded, bool Whole) { take(e, rounded, Whole); });
             } else {
                 int judged = 0;
-                const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) {
+                // Sixteen boxes, box j with the flags FlagsOf(j); some left unjudged.
+                const auto judgeSixteen = [&](const TExactBoxIndex::TGroup &G, const auto &FlagsOf) {
                     TExactBoxIndex::TGroupVerdict v;
                     for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j) {
                         const TRealRect b{double(G.MinX[j]) - 1, double(G.MaxX[j]) + 1, double(G.MinY[j]) - 1, double(G.MaxY[j]) + 1};
-                        const TExactBoxIndex::TVerdict one = judge(b, Flags);
+                        const TExactBoxIndex::TVerdict one = judge(b, FlagsOf(j));
                         v.All |= unsigned(one == TExactBoxIndex::TVerdict::All) << j;
                         v.None |= unsigned(one == TExactBoxIndex::TVerdict::None) << j;
                         v.Judged |= (j + q / 2) % 3 ? 1u << j : 0;
                     }
                     return v;
+                };
+                const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) { return judgeSixteen(G, [Flags](unsigned) { return Flags; }); };
+                const auto judgeNodes = [&](const TExactBoxIndex::TGroup &G, const unsigned *Flags, unsigned) {
+                    return judgeSixteen(G, [Flags](unsigned j) { return Flags[j]; });
                 };
                 const auto takeJudged = [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
                     judged += v == TExactBoxIndex::TVerdict::Near;
@@ -392,12 +403,12 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                                 take(e, MakeMBR(e.Box), true);
                             }
                     };
-                    index.ForEachJudged(area, judge, judgeGroup, takeWhole, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                    index.ForEachJudged(area, judgeNodes, judgeGroup, takeWhole, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
                         EXPECT_NE(v, TExactBoxIndex::TVerdict::All);
                         takeJudged(e, rounded, v);
                     });
                 } else {
-                    index.ForEachJudged(area, judge, judgeGroup, takeJudged);
+                    index.ForEachJudged(area, judgeNodes, judgeGroup, takeJudged);
                 }
                 if (q == 0)
                     EXPECT_GT(judged, 10);
@@ -421,6 +432,70 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                 EXPECT_GT(left, 100);
                 if (c.allFlagged && r.Right - r.Left > 100)
                     EXPECT_GT(whole, 100);
+            }
+        }
+    }
+}
+
+// The judged walk over indexes of no entries, of one leaf, of a leaf and one more (a group of
+// nodes mostly padding), of a few levels, and with an entry given twice: nodes and leaves judged
+// a group at a time by a region, each entry met once, left out only when it misses the region and
+// whole only within it.
+TEST(ExactBoxIndex, AJudgedWalkOfFewEntriesOrAnEntryTwiceTakesEachAsItsBoxAllows)
+{
+    struct TCase
+    {
+        const char *name;
+        int count;
+        bool twice;
+    };
+    const TCase cases[] = {{"no entries", 0, false},        {"one entry", 1, false},         {"one leaf", 16, false},
+                           {"a leaf and one more", 17, false}, {"a few levels", 300, false}, {"an entry twice", 600, true}};
+    const TRealRect region{-300.5, 400, -250, 350.5};
+    const auto within = [&region](const TRealRect &b) { return BoxWithin(b, region); };
+    const auto misses = [&region](const TRealRect &b) { return BoxMisses(b, region); };
+    // Box j of G judged as its rounded box widened by one, with the flags FlagsOf(j).
+    const auto judgeSixteen = [&](const TExactBoxIndex::TGroup &G, const auto &FlagsOf) {
+        TExactBoxIndex::TGroupVerdict v;
+        for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j) {
+            const TRealRect b{double(G.MinX[j]) - 1, double(G.MaxX[j]) + 1, double(G.MinY[j]) - 1, double(G.MaxY[j]) + 1};
+            v.All |= unsigned(within(b) && (FlagsOf(j) & 1)) << j;
+            v.None |= unsigned(misses(b)) << j;
+            v.Judged |= 1u << j;
+        }
+        return v;
+    };
+    const auto judgeNodes = [&](const TExactBoxIndex::TGroup &G, const unsigned *Flags, unsigned) {
+        return judgeSixteen(G, [Flags](unsigned j) { return Flags[j]; });
+    };
+    const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) { return judgeSixteen(G, [Flags](unsigned) { return Flags; }); };
+    QRandomGenerator rnd(20261218);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TExactBoxEntry> entries = ExactEntriesOf(c.count, rnd);
+        if (c.twice)
+            entries.push_back(entries[entries.size() / 2]);
+        TExactBoxIndex index;
+        index.Build(entries);
+        for (const TMBR &area : {TMBR{{-1000, -1000}, {1000, 1000}}, TMBR{{-200, -100}, {300, 250}}, TMBR{{350, 300}, {900, 800}}}) {
+            std::vector<int> seen(entries.size());
+            index.ForEachJudged(area, judgeNodes, judgeGroup, [&](const TExactBoxEntry &e, const TMBR &rounded, TExactBoxIndex::TVerdict v) {
+                EXPECT_EQ(rounded, MakeMBR(e.Box));
+                const auto at = std::find_if(entries.begin(), entries.end(), [&](const TExactBoxEntry &x) {
+                    return x.Key == e.Key && !seen[size_t(&x - entries.data())];
+                });
+                ASSERT_NE(at, entries.end()) << e.Key;
+                ++seen[size_t(at - entries.begin())];
+                EXPECT_NE(v, TExactBoxIndex::TVerdict::None);
+                if (v == TExactBoxIndex::TVerdict::All)
+                    EXPECT_TRUE(within(e.Box) && (e.Flags & 1)) << e.Key;
+            });
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const TMBR m = MakeMBR(entries[i].Box);
+                const bool meets = m.Right.X >= area.Left.X && m.Left.X <= area.Right.X && m.Right.Y >= area.Left.Y && m.Left.Y <= area.Right.Y;
+                EXPECT_LE(seen[i], int(meets)) << i;
+                if (meets && !misses(entries[i].Box))
+                    EXPECT_EQ(seen[i], 1) << i;
             }
         }
     }

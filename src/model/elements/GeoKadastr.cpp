@@ -181,23 +181,28 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     const void *self = static_cast<const TSchemObject *>(this);
     // The cells answer for a node of the index at once when its box (widened by the rounding
     // of its elements' boxes) lies inside or outside: as they answer for each element's box.
-    // A node reaching across the plot's box from side to side (or from top to bottom) all but
-    // always meets the outline's sides, where the cells answer neither way: it is left open
-    // unasked.
+    // Nodes are judged a group at a time on cells twice as wide, where the nodes about a plot
+    // mostly span no more than the 32 cells a box is judged by.
     constexpr unsigned kFilled = TSchemObjectsArr::kExactPolyPix | TSchemObjectsArr::kExactFiguresFilled;
-    const TRealRect frame = fRect;
-    const auto judge = [&plot, &frame](const TRealRect &Box, unsigned Flags) {
-        if ((Box.Left <= frame.Left && Box.Right >= frame.Right) || (Box.Top <= frame.Top && Box.Bottom >= frame.Bottom))
-            return TExactBoxIndex::TVerdict::Open;
-        switch (plot.Classify(Box)) {
-        case TFigureCells::TAnswer::Inside:
-            return (Flags & kFilled) == kFilled ? TExactBoxIndex::TVerdict::All : TExactBoxIndex::TVerdict::Open;
-        case TFigureCells::TAnswer::Outside:
-            return TExactBoxIndex::TVerdict::None;
-        case TFigureCells::TAnswer::Unknown:
-            break;
+    const TMBR area = MakeMBR(fRect);
+    const std::int64_t areaW = std::int64_t(area.Right.X) - area.Left.X, areaH = std::int64_t(area.Right.Y) - area.Left.Y;
+    const auto judgeNodes = [&plot, areaW, areaH](const TExactBoxIndex::TGroup &G, const unsigned *Flags, unsigned Which) {
+        TExactBoxIndex::TGroupVerdict v;
+        // Nodes each more than a quarter as wide or tall as the plot's box: the cells seldom
+        // decide them, and judging them costs more than walking them; left unjudged.
+        bool wide = true;
+        for (unsigned h = Which; h; h &= h - 1) {
+            const unsigned j = unsigned(std::countr_zero(h));
+            wide &= 4 * (std::int64_t(G.MaxX[j]) - G.MinX[j]) > areaW || 4 * (std::int64_t(G.MaxY[j]) - G.MinY[j]) > areaH;
         }
-        return TExactBoxIndex::TVerdict::Open;
+        if (wide)
+            return v;
+        unsigned in = 0, filled = 0;
+        plot.ClassifyGroupCoarse(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
+        for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j)
+            filled |= unsigned((Flags[j] & kFilled) == kFilled) << j;
+        v.All = in & filled;
+        return v;
     };
     // A leaf's elements at once by the whole boxes the index keeps beside each other; only
     // those near a side are read.
@@ -221,7 +226,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
     };
     using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(MakeMBR(fRect), judge, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+    index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
         // Near a side: a polygon element, itself left out below.
         if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
             return;
