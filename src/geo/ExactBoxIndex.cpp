@@ -66,6 +66,7 @@ void TExactBoxIndex::Clear()
     fQuads.clear();
     fQuadFirst.clear();
     fPacked.clear();
+    fProbes.clear();
     fRank.clear();
     fByRank.clear();
     fObjByRank.clear();
@@ -161,6 +162,8 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         }
         fLevels.push_back(std::move(l));
     };
+    if (!fFirst.empty())
+        AddProbes(level, close);
     std::vector<TMBR> below = std::move(level);
     add(below);
     while (below.size() > kFan) {
@@ -192,6 +195,42 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         close = std::move(upClose);
         common = std::move(upCommon);
         below = std::move(up);
+    }
+}
+
+void TExactBoxIndex::AddProbes(const std::vector<TMBR> &Boxes, const std::vector<std::uint8_t> &Close)
+{
+    const std::size_t n = fEntries.size();
+    fProbes.assign((n + kGroup - 1) / kGroup * kProbeRun, kNoProbe);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const TRealPoint> run(fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]);
+        if (run.size() < 2 || !Close[i])
+            continue;
+        // The vertices in world coordinates, the extreme ones by their places.
+        bool finite = true;
+        std::size_t most[kProbes] = {1, 1, 1, 1};
+        const auto at = [&run](std::size_t k) { return TRealPoint{run[0].X + run[k].X, run[0].Y + run[k].Y}; };
+        for (std::size_t k = 1; k < run.size(); ++k) {
+            const TRealPoint p = at(k);
+            finite = finite && std::isfinite(p.X) && std::isfinite(p.Y);
+            most[0] = p.X < at(most[0]).X ? k : most[0];
+            most[1] = p.X > at(most[1]).X ? k : most[1];
+            most[2] = p.Y < at(most[2]).Y ? k : most[2];
+            most[3] = p.Y > at(most[3]).Y ? k : most[3];
+        }
+        if (!finite)
+            continue;
+        // Each probe's coordinate along its axis the box's side when it rounds to it, the other
+        // the nearest whole number, as an offset.
+        const TMBR &b = Boxes[i];
+        const std::int64_t side[kProbes] = {b.Left.X, b.Right.X, b.Left.Y, b.Right.Y};
+        for (std::size_t k = 0; k < kProbes; ++k) {
+            const TRealPoint p = at(most[k]);
+            const double along = k < 2 ? p.X : p.Y, across = k < 2 ? p.Y - b.Left.Y : p.X - b.Left.X;
+            const double off = std::nearbyint(across);
+            if (std::nearbyint(along) == double(side[k]) && std::fabs(off) <= INT16_MAX)
+                fProbes[i / kGroup * kProbeRun + k * kGroup + i % kGroup] = std::int16_t(off);
+        }
     }
 }
 
@@ -349,6 +388,38 @@ int gLanes = kHasAvx512 ? 16 : kHasAvx2 ? 8 : 4;
 
 } // namespace
 
+namespace {
+
+// The same as the scalar way, sixteen entries at once.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) unsigned FacingWidest(const TExactBoxIndex::TGroup &G, float X2, float Y2, float PerX, float PerY,
+                                                                            std::int32_t *X, std::int32_t *Y)
+{
+    constexpr std::size_t g = TExactBoxIndex::kGroup;
+    const __m512i x0 = _mm512_loadu_si512(G.MinX), y0 = _mm512_loadu_si512(G.MinY), x1 = _mm512_loadu_si512(G.MaxX), y1 = _mm512_loadu_si512(G.MaxY);
+    // By the forms with a mask, every lane set (the plain forms leave a lane undefined that the
+    // compiler takes for one read before it is set).
+    constexpr __mmask16 every = 0xFFFF;
+    const __m512 midX = _mm512_add_ps(_mm512_maskz_cvtepi32_ps(every, x0), _mm512_maskz_cvtepi32_ps(every, x1));
+    const __m512 midY = _mm512_add_ps(_mm512_maskz_cvtepi32_ps(every, y0), _mm512_maskz_cvtepi32_ps(every, y1));
+    const __m512 ox = _mm512_mul_ps(_mm512_sub_ps(midX, _mm512_set1_ps(X2)), _mm512_set1_ps(PerX));
+    const __m512 oy = _mm512_mul_ps(_mm512_sub_ps(midY, _mm512_set1_ps(Y2)), _mm512_set1_ps(PerY));
+    const __mmask16 byX = _mm512_cmp_ps_mask(_mm512_abs_ps(ox), _mm512_abs_ps(oy), _CMP_GE_OQ);
+    const __mmask16 beyondX = _mm512_cmp_ps_mask(ox, _mm512_setzero_ps(), _CMP_GT_OQ), beyondY = _mm512_cmp_ps_mask(oy, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __m256i *column = reinterpret_cast<const __m256i *>(G.Probes);
+    static_assert(g == 16);
+    // The offsets of the probes along X and along Y towards the point, then the one chosen.
+    const __m256i offX = _mm256_mask_blend_epi16(beyondX, _mm256_loadu_si256(column + 1), _mm256_loadu_si256(column));
+    const __m256i offY = _mm256_mask_blend_epi16(beyondY, _mm256_loadu_si256(column + 3), _mm256_loadu_si256(column + 2));
+    const __m256i off16 = _mm256_mask_blend_epi16(byX, offY, offX);
+    const __m512i off = _mm512_maskz_cvtepi16_epi32(every, off16);
+    const __m512i sideX = _mm512_mask_blend_epi32(beyondX, x1, x0), sideY = _mm512_mask_blend_epi32(beyondY, y1, y0);
+    _mm512_storeu_si512(X, _mm512_mask_blend_epi32(byX, _mm512_add_epi32(x0, off), sideX));
+    _mm512_storeu_si512(Y, _mm512_mask_blend_epi32(byX, sideY, _mm512_add_epi32(y0, off)));
+    return _mm512_cmpneq_epi32_mask(off, _mm512_set1_epi32(TExactBoxIndex::kNoProbe));
+}
+
+} // namespace
+
 int TExactBoxIndex::SetCompareLanes(int Lanes)
 {
     const int was = gLanes;
@@ -371,6 +442,25 @@ int TExactBoxIndex::SetCompareLanes(int)
     return 4;
 }
 #endif
+
+unsigned TExactBoxIndex::TGroup::Facing(float X2, float Y2, float PerX, float PerY, std::int32_t *X, std::int32_t *Y) const
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (gLanes == 16)
+        return FacingWidest(*this, X2, Y2, PerX, PerY, X, Y);
+#endif
+    unsigned kept = 0;
+    for (std::size_t j = 0; j < kGroup; ++j) {
+        const float ox = ((float(MinX[j]) + float(MaxX[j])) - X2) * PerX, oy = ((float(MinY[j]) + float(MaxY[j])) - Y2) * PerY;
+        const bool byX = std::fabs(ox) >= std::fabs(oy), beyondX = ox > 0, beyondY = oy > 0;
+        // Of a box beyond the point, the probe on its low side.
+        const std::int16_t off = byX ? Probes[(beyondX ? 0 : 1) * kGroup + j] : Probes[(beyondY ? 2 : 3) * kGroup + j];
+        X[j] = byX ? (beyondX ? MinX[j] : MaxX[j]) : MinX[j] + off;
+        Y[j] = byX ? MinY[j] + off : (beyondY ? MinY[j] : MaxY[j]);
+        kept |= unsigned(off != kNoProbe) << j;
+    }
+    return kept;
+}
 
 void TExactBoxIndex::VisitFew(const TMBR &Q, const std::vector<TWideBox> &Areas, TFound &Found) const
 {

@@ -58,6 +58,20 @@ public:
         return true;
     }
 
+    // Probe K of E (an entry the index gave) as a point of whole numbers within one half of it,
+    // into X, Y; false when it is not kept.
+    bool ProbeOf(const TExactBoxEntry &E, std::size_t K, std::int32_t &X, std::int32_t &Y) const
+    {
+        const std::size_t i = std::size_t(&E - fEntries.data());
+        const std::int16_t off = fProbes.empty() ? kNoProbe : fProbes[i / kGroup * kProbeRun + K * kGroup + i % kGroup];
+        if (off == kNoProbe)
+            return false;
+        const TLevel &l = fLevels[0];
+        X = K == 0 ? l.MinX[i] : K == 1 ? l.MaxX[i] : l.MinX[i] + off;
+        Y = K == 2 ? l.MinY[i] : K == 3 ? l.MaxY[i] : l.MinY[i] + off;
+        return true;
+    }
+
     // E's place (from 0) among the entries ordered by key, then by object address.
     std::uint32_t RankOf(const TExactBoxEntry &E) const { return fRank[std::size_t(&E - fEntries.data())]; }
     // The entry at place R of that order.
@@ -100,10 +114,26 @@ public:
     }
     // The entries of a leaf or the nodes of a group, and so the boxes a group judge is given.
     static constexpr std::size_t kGroup = 16;
-    // The kGroup rounded boxes of a group by column (from MinX[0] to MinX[kGroup - 1]).
+    // An entry's probes: of the points it carries after its first (its vertices), each point
+    // its first plus such a one, one of least X, of greatest X, of least Y and of greatest Y.
+    static constexpr std::size_t kProbes = 4;
+    // An offset of a probe not kept.
+    static constexpr std::int16_t kNoProbe = INT16_MIN;
+    // The kGroup rounded boxes of a group by column (from MinX[0] to MinX[kGroup - 1]). For a
+    // leaf of an index built with points also its entries' probes, whole numbers each within
+    // one half of the probe, by column: probe k of entry j at Probes[k kGroup + j] from its box,
+    // its Y less MinY[j] for those of least and greatest X (at MinX[j] and MaxX[j]), its X less
+    // MinX[j] for those of least and greatest Y (at MinY[j] and MaxY[j]); kNoProbe for one not
+    // kept (an entry without such points, with one that is no number or beyond its box's sides'
+    // rounding, or too far from its box's corner).
     struct TGroup
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
+        const std::int16_t *Probes = nullptr;
+        // Into X, Y the probe of each entry facing the point (X2 / 2, Y2 / 2): on its box's side
+        // towards the point along the axis where the box's centre lies farther from it, each axis
+        // scaled by PerX, PerY. Gives the entries whose probe is kept. Only with Probes.
+        unsigned Facing(float X2, float Y2, float PerX, float PerY, std::int32_t *X, std::int32_t *Y) const;
     };
     // Bit j of each set for box j of a group: judged All, judged None, judged at all.
     struct TGroupVerdict
@@ -188,6 +218,8 @@ public:
 
 private:
     static constexpr std::size_t kFan = kGroup;
+    // The probes of a leaf.
+    static constexpr std::size_t kProbeRun = kProbes * kGroup;
     static constexpr std::size_t kFewAreas = 64;
     // Levels from this one up are met by the few-areas walk's area alone.
     static constexpr std::size_t kCoarseLevels = 2;
@@ -238,6 +270,9 @@ private:
         TMBR Bounds;
         TMBR Box(std::size_t k) const { return {{MinX[k], MinY[k]}, {MaxX[k], MaxY[k]}}; }
     };
+    // The entries' probes from their points, offsets from Boxes (their rounded boxes), kept
+    // where Close (their exact boxes within one of the rounded ones).
+    void AddProbes(const std::vector<TMBR> &Boxes, const std::vector<std::uint8_t> &Close);
     // Areas (at most kFewAreas) cut to Q into Few; false when none may meet a box of the index.
     static bool FewAreas(const TMBR &Q, const std::vector<TWideBox> &Areas, TFewAreas &Few);
 
@@ -367,7 +402,8 @@ private:
             // from memory, before any entry is taken.
             TGroupVerdict v;
             if (Close)
-                v = JudgeGroup(TGroup{level.MinX.data() + from, level.MinY.data() + from, level.MaxX.data() + from, level.MaxY.data() + from},
+                v = JudgeGroup(TGroup{level.MinX.data() + from, level.MinY.data() + from, level.MaxX.data() + from, level.MaxY.data() + from,
+                                      fProbes.empty() ? nullptr : fProbes.data() + Group * kProbeRun},
                                Flags);
             const unsigned take = hits & ~v.None, all = take & v.All, near = take & v.Judged & ~all;
             if (!fFirst.empty())
@@ -450,6 +486,8 @@ private:
     std::vector<float> fQuads;
     std::vector<std::uint32_t> fQuadFirst;
     std::vector<std::uint8_t> fPacked;
+    // The entries' probes a leaf at a time (kProbeRun each), as TGroup::Probes gives them.
+    std::vector<std::int16_t> fProbes;
     // Each entry's rank (then zeros to a whole leaf), and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
     std::vector<void *> fObjByRank;

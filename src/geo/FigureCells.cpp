@@ -26,6 +26,12 @@ namespace {
 
 enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
 
+// The cell of a side V less At, Less (ClassifyGroup's arithmetic in floats), clamped to Last.
+int SideCell(std::int32_t V, std::int32_t At, float Less, float Per, float Last)
+{
+    return int(std::min(std::max((float(V - At) - Less) * Per, 0.0f), Last));
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 const bool kCellsAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 const bool kCellsAvx512 = kCellsAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
@@ -293,12 +299,10 @@ void TFigureCells::ClassifyGroup(const TWholeFrame &F, const std::int32_t *MinX,
 #endif
     // The same arithmetic as the wide ways, a box at a time.
     const float last = float(fCells - 1);
-    const auto cell = [last](std::int32_t V, std::int32_t At, float Less, float Per) {
-        return int(std::min(std::max((float(V - At) - Less) * Per, 0.0f), last));
-    };
     for (unsigned j = 0; j < 16; ++j) {
-        const int c0 = cell(MinX[j], F.X0, F.LowX, F.PerW), r0 = cell(MinY[j], F.Y0, F.LowY, F.PerH);
-        const int c1 = std::max(cell(MaxX[j], F.X0, F.HighX, F.PerW), c0), r1 = std::max(cell(MaxY[j], F.Y0, F.HighY, F.PerH), r0);
+        const int c0 = SideCell(MinX[j], F.X0, F.LowX, F.PerW, last), r0 = SideCell(MinY[j], F.Y0, F.LowY, F.PerH, last);
+        const int c1 = std::max(SideCell(MaxX[j], F.X0, F.HighX, F.PerW, last), c0);
+        const int r1 = std::max(SideCell(MaxY[j], F.Y0, F.HighY, F.PerH, last), r0);
         const int w = c1 - c0 + 1, h = r1 - r0 + 1, side = std::max(std::min(w, h), (std::max(w, h) + 1) >> 1);
         const int a = fSquares[size_t(r0) * size_t(fCells) + size_t(c0)];
         const int b = fSquares[size_t(std::max(r1 - side + 1, r0)) * size_t(fCells) + size_t(std::max(c1 - side + 1, c0))];
@@ -307,6 +311,35 @@ void TFigureCells::ClassifyGroup(const TWholeFrame &F, const std::int32_t *MinX,
         In |= (looked & unsigned(a >= side && b >= side)) << j;
         Out |= (looked & unsigned(a <= -side && b <= -side)) << j;
     }
+}
+
+// Why a point is judged so: its cells from its lowest to its highest within the half and the
+// slack are found as ClassifyGroup finds a box's, and lie within the square of the longer of
+// their runs from the first (beyond the grid as the last row's and column's); a square of
+// inside cells holds every point the cells answer for there.
+void TFigureCells::ClassifyGroupPoints(const TWholeFrame &F, const std::int32_t *X, const std::int32_t *Y, unsigned Which, unsigned &In) const
+{
+    In = 0;
+    if (F.Empty || !F.Known || !Which)
+        return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (gGroupLanes == 16) {
+        In = ClassifyGroupPointsWidest(F, X, Y) & Which;
+        return;
+    }
+    if (gGroupLanes == 8) {
+        In = ClassifyGroupPointsWide(F, X, Y) & Which;
+        return;
+    }
+#endif
+    const float last = float(fCells - 1);
+    for (unsigned j = 0; j < 16; ++j) {
+        const int c0 = SideCell(X[j], F.X0, F.LowX, F.PerW, last), r0 = SideCell(Y[j], F.Y0, F.LowY, F.PerH, last);
+        const int c1 = std::max(SideCell(X[j], F.X0, F.HighX, F.PerW, last), c0), r1 = std::max(SideCell(Y[j], F.Y0, F.HighY, F.PerH, last), r0);
+        const int side = std::max(c1 - c0, r1 - r0) + 1;
+        In |= unsigned(fSquares[size_t(r0) * size_t(fCells) + size_t(c0)] >= side) << j;
+    }
+    In &= Which;
 }
 
 bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads)
@@ -332,20 +365,25 @@ bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector
 namespace {
 
 // The cells of eight sides V less At, Less (ClassifyGroup's arithmetic), clamped to Last.
-__attribute__((target("avx2"))) inline __m256i SideCells8(const std::int32_t *V, std::int32_t At, float Less, float Per, float Last)
+__attribute__((target("avx2"))) inline __m256i SideCells8(__m256i V, std::int32_t At, float Less, float Per, float Last)
 {
-    const __m256i v = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(V)), _mm256_set1_epi32(At));
+    const __m256i v = _mm256_sub_epi32(V, _mm256_set1_epi32(At));
     const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(Less)), _mm256_set1_ps(Per));
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(t, _mm256_setzero_ps()), _mm256_set1_ps(Last)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const std::int32_t *V)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(V));
 }
 
 // The same for sixteen (by the forms with a mask, every lane set, as the plain forms leave a
 // lane undefined that the compiler takes for one read before it is set).
 constexpr __mmask16 kEvery = 0xFFFF;
 
-__attribute__((target("avx512f"))) inline __m512i SideCells16(const std::int32_t *V, std::int32_t At, float Less, float Per, float Last)
+__attribute__((target("avx512f"))) inline __m512i SideCells16(__m512i V, std::int32_t At, float Less, float Per, float Last)
 {
-    const __m512i v = _mm512_sub_epi32(_mm512_loadu_si512(V), _mm512_set1_epi32(At));
+    const __m512i v = _mm512_sub_epi32(V, _mm512_set1_epi32(At));
     const __m512 t = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_cvtepi32_ps(kEvery, v), _mm512_set1_ps(Less)), _mm512_set1_ps(Per));
     return _mm512_maskz_cvttps_epi32(kEvery, _mm512_maskz_min_ps(kEvery, _mm512_maskz_max_ps(kEvery, t, _mm512_setzero_ps()), _mm512_set1_ps(Last)));
 }
@@ -369,9 +407,9 @@ __attribute__((target("avx2"))) void TFigureCells::ClassifyGroupWide(const TWhol
     const int *squares = reinterpret_cast<const int *>(fSquares.data());
     unsigned in = 0, out = 0, judged = 0;
     for (unsigned k = 0; k < 16; k += 8) {
-        const __m256i c0 = SideCells8(MinX + k, F.X0, F.LowX, F.PerW, last), r0 = SideCells8(MinY + k, F.Y0, F.LowY, F.PerH, last);
-        const __m256i c1 = _mm256_max_epi32(SideCells8(MaxX + k, F.X0, F.HighX, F.PerW, last), c0);
-        const __m256i r1 = _mm256_max_epi32(SideCells8(MaxY + k, F.Y0, F.HighY, F.PerH, last), r0);
+        const __m256i c0 = SideCells8(Load8(MinX + k), F.X0, F.LowX, F.PerW, last), r0 = SideCells8(Load8(MinY + k), F.Y0, F.LowY, F.PerH, last);
+        const __m256i c1 = _mm256_max_epi32(SideCells8(Load8(MaxX + k), F.X0, F.HighX, F.PerW, last), c0);
+        const __m256i r1 = _mm256_max_epi32(SideCells8(Load8(MaxY + k), F.Y0, F.HighY, F.PerH, last), r0);
         const __m256i w = _mm256_add_epi32(_mm256_sub_epi32(c1, c0), one), h = _mm256_add_epi32(_mm256_sub_epi32(r1, r0), one);
         const __m256i side = _mm256_max_epi32(_mm256_min_epi32(w, h), _mm256_srli_epi32(_mm256_add_epi32(_mm256_max_epi32(w, h), one), 1));
         // A row times the cells a row is below 65536.
@@ -400,9 +438,9 @@ __attribute__((target("avx512f,avx512bw"))) void TFigureCells::ClassifyGroupWide
 {
     const float last = float(fCells - 1);
     const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512(), cells = _mm512_set1_epi32(fCells);
-    const __m512i c0 = SideCells16(MinX, F.X0, F.LowX, F.PerW, last), r0 = SideCells16(MinY, F.Y0, F.LowY, F.PerH, last);
-    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(MaxX, F.X0, F.HighX, F.PerW, last), c0);
-    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(MaxY, F.Y0, F.HighY, F.PerH, last), r0);
+    const __m512i c0 = SideCells16(_mm512_loadu_si512(MinX), F.X0, F.LowX, F.PerW, last), r0 = SideCells16(_mm512_loadu_si512(MinY), F.Y0, F.LowY, F.PerH, last);
+    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(_mm512_loadu_si512(MaxX), F.X0, F.HighX, F.PerW, last), c0);
+    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(_mm512_loadu_si512(MaxY), F.Y0, F.HighY, F.PerH, last), r0);
     const __m512i w = _mm512_add_epi32(_mm512_sub_epi32(c1, c0), one), h = _mm512_add_epi32(_mm512_sub_epi32(r1, r0), one);
     const __m512i longer = _mm512_maskz_srli_epi32(kEvery, _mm512_add_epi32(_mm512_maskz_max_epi32(kEvery, w, h), one), 1);
     const __m512i side = _mm512_maskz_max_epi32(kEvery, _mm512_maskz_min_epi32(kEvery, w, h), longer);
@@ -415,5 +453,41 @@ __attribute__((target("avx512f,avx512bw"))) void TFigureCells::ClassifyGroupWide
     Judged = looked;
     In = _mm512_mask_cmpge_epi32_mask(looked, a, side) & _mm512_cmpge_epi32_mask(b, side);
     Out = _mm512_mask_cmple_epi32_mask(looked, _mm512_add_epi32(a, side), zero) & _mm512_cmple_epi32_mask(_mm512_add_epi32(b, side), zero);
+}
+
+// Eight points at a time.
+__attribute__((target("avx2"))) unsigned TFigureCells::ClassifyGroupPointsWide(const TWholeFrame &F, const std::int32_t *X, const std::int32_t *Y) const
+{
+    const float last = float(fCells - 1);
+    const __m256i cells = _mm256_set1_epi32(fCells);
+    const int *squares = reinterpret_cast<const int *>(fSquares.data());
+    unsigned in = 0;
+    for (unsigned k = 0; k < 16; k += 8) {
+        const __m256i x = Load8(X + k), y = Load8(Y + k);
+        const __m256i c0 = SideCells8(x, F.X0, F.LowX, F.PerW, last), r0 = SideCells8(y, F.Y0, F.LowY, F.PerH, last);
+        const __m256i c1 = _mm256_max_epi32(SideCells8(x, F.X0, F.HighX, F.PerW, last), c0);
+        const __m256i r1 = _mm256_max_epi32(SideCells8(y, F.Y0, F.HighY, F.PerH, last), r0);
+        // The side less one.
+        const __m256i below = _mm256_max_epi32(_mm256_sub_epi32(c1, c0), _mm256_sub_epi32(r1, r0));
+        const __m256i from = _mm256_add_epi32(_mm256_mullo_epi16(r0, cells), c0);
+        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(squares, from, 1), 24), 24);
+        in |= unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(a, below)))) << k;
+    }
+    return in;
+}
+
+// Sixteen points at once.
+__attribute__((target("avx512f,avx512bw"))) unsigned TFigureCells::ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
+                                                                                            const std::int32_t *Y) const
+{
+    const float last = float(fCells - 1);
+    const __m512i x = _mm512_loadu_si512(X), y = _mm512_loadu_si512(Y);
+    const __m512i c0 = SideCells16(x, F.X0, F.LowX, F.PerW, last), r0 = SideCells16(y, F.Y0, F.LowY, F.PerH, last);
+    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(x, F.X0, F.HighX, F.PerW, last), c0);
+    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(y, F.Y0, F.HighY, F.PerH, last), r0);
+    // The side less one.
+    const __m512i below = _mm512_maskz_max_epi32(kEvery, _mm512_sub_epi32(c1, c0), _mm512_sub_epi32(r1, r0));
+    const __m512i from = _mm512_add_epi32(_mm512_mullo_epi16(r0, _mm512_set1_epi32(fCells)), c0);
+    return _mm512_cmpgt_epi32_mask(Bytes16(fSquares.data(), from), below);
 }
 #endif

@@ -37,6 +37,15 @@ public:
     {
         ClassifyGroupOn(fCells, fWhole, MinX, MinY, MaxX, MaxY, In, Out, Judged);
     }
+    // For sixteen vertices of elements, each within one half of a point of whole numbers (world
+    // coordinates; X[j], Y[j]): bit j of In set for a vertex j of Which that the cells find
+    // inside (TFigureCells::ClassifyGroupPoints), and so the outline holds.
+    void ClassifyGroupPoints(const std::int32_t *X, const std::int32_t *Y, unsigned Which, unsigned &In) const
+    {
+        In = 0;
+        if (fPolygon)
+            fCells.ClassifyGroupPoints(fWhole, X, Y, Which, In);
+    }
     // The same on cells half as many a side, for boxes of many elements (an index's nodes)
     // each with the boxes of their vertices within one half of it.
     void ClassifyGroupCoarse(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,

@@ -87,6 +87,12 @@ void ExpectEachEntryWithItsAreasEveryWay(const TExactBoxIndex &Index, const std:
     }
 }
 
+// Points far off each way, as Facing takes them (twice the point, the scales of the axes), in
+// the order of the probes facing them: beyond the least X, the greatest X, the least Y, the
+// greatest Y.
+constexpr std::size_t kFacings = 4;
+constexpr float kFacing[kFacings][4] = {{-1e8f, 0, 1, 1e-9f}, {1e8f, 0, 1, 1e-9f}, {0, -1e8f, 1e-9f, 1}, {0, 1e8f, 1e-9f, 1}};
+
 } // namespace
 
 TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
@@ -529,5 +535,150 @@ TEST(ExactBoxIndex, EntriesRankByKeyThenByObject)
             got.emplace_back(e.Key, e.Obj);
         }
         EXPECT_EQ(got, want);
+    }
+}
+
+// Each entry's probes are its extreme vertices (its first point plus each point after it) within
+// one half, each along its axis on its box's side: with ties, halves that round to even, far
+// from zero; none kept for an entry without vertices, with one that is no number, or with a box
+// far out; none on a side its box reaches past its vertices, nor one too far from its box's
+// corner. A leaf's probes come to the group judge by column, the one facing a point far off on
+// each side that of the side towards it, each number of boxes at once alike.
+TEST(ExactBoxIndex, EntriesKeepTheirExtremeVerticesAsProbes)
+{
+    const double nan = std::nan("");
+    struct TCase
+    {
+        const char *name;
+        TRealPoint at;
+        std::vector<TRealPoint> vertices;
+        // The box beyond the vertices' on each side (least X, greatest X, least Y, greatest Y).
+        double beyond[4];
+        // The probes kept (bit k for probe k).
+        unsigned kept;
+        bool points = true;
+        bool far = false;
+    };
+    const TCase cases[] = {
+        {"a triangle", {100.3, 200.7}, {{0, 0}, {10.4, 3.2}, {4.1, -7.6}}, {}, 0xF},
+        {"a square on halves, every probe tied", {-50.5, 20.5}, {{0, 0}, {0, 8}, {8, 8}, {8, 0}}, {}, 0xF},
+        {"far from zero", {412375.5, -6177403.25}, {{0, 0}, {12.2, 1.7}, {14.9, 9.3}, {6.1, 15.2}, {-3.3, 8.8}}, {}, 0xF},
+        {"a strip too long for the offsets", {0.2, 0.4}, {{0, 0}, {40000, 0}, {40000, 3}, {39000, 5}}, {}, 0x7},
+        {"a box wider than its vertices", {30, 30}, {{0, 0}, {5, 1}, {2, 6}}, {2, 2, 2, 2}, 0},
+        {"a box wider on the left only", {60, 30}, {{0, 0}, {5, 1}, {2, 6}}, {3, 0, 0, 0}, 0xE},
+        {"a box a hair wider than its vertices", {90.25, 30.25}, {{0, 0}, {5, 1}, {2, 6}}, {0.1, 0.1, 0.1, 0.1}, 0xF},
+        {"a position alone", {120, 30}, {}, {1, 1, 1, 1}, 0},
+        {"no points", {150, 30}, {}, {1, 1, 1, 1}, 0, false},
+        {"a vertex that is no number", {180, 30}, {{0, 0}, {nan, 1}, {2, 6}}, {}, 0},
+        {"a box far out", {2e10, 30}, {{0, 0}, {5, 1}, {2, 6}}, {}, 0, true, true},
+    };
+    // The entries after filling entries without points, each case's box that of its vertices
+    // widened as it says.
+    QRandomGenerator rnd(20261220);
+    std::vector<TExactBoxEntry> entries = ExactEntriesOf(300, rnd);
+    std::vector<TRealPoint> points;
+    std::vector<std::uint32_t> first(entries.size(), 0);
+    const std::size_t fill = entries.size();
+    for (const TCase &c : cases) {
+        TRealRect box{c.at.X, c.at.X, c.at.Y, c.at.Y};
+        if (!c.vertices.empty())
+            box = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        for (const TRealPoint &v : c.vertices)
+            if (std::isfinite(v.X)) {
+                box = {std::min(box.Left, c.at.X + v.X), std::max(box.Right, c.at.X + v.X), std::min(box.Top, c.at.Y + v.Y), std::max(box.Bottom, c.at.Y + v.Y)};
+            }
+        box = {box.Left - c.beyond[0], box.Right + c.beyond[1], box.Top - c.beyond[2], box.Bottom + c.beyond[3]};
+        first.push_back(std::uint32_t(points.size()));
+        if (c.points) {
+            points.push_back(c.at);
+            points.insert(points.end(), c.vertices.begin(), c.vertices.end());
+        }
+        entries.push_back({box, reinterpret_cast<void *>(std::uintptr_t(entries.size() + 1) * 16), int(entries.size() + 1), 1});
+    }
+    first.push_back(std::uint32_t(points.size()));
+    for (bool far : {true, false}) {
+        SCOPED_TRACE(far ? "with the far box" : "without the far box");
+        std::vector<TExactBoxEntry> some(entries.begin(), entries.begin() + std::ptrdiff_t(fill));
+        std::vector<std::uint32_t> someFirst(first.begin(), first.begin() + std::ptrdiff_t(fill));
+        for (std::size_t n = 0; n < std::size(cases); ++n)
+            if (far || !cases[n].far) {
+                some.push_back(entries[fill + n]);
+                someFirst.push_back(first[fill + n]);
+            }
+        someFirst.push_back(std::uint32_t(points.size()));
+        // The points the far case carries stay in the run of the one before it.
+        TExactBoxIndex index;
+        index.Build(some, points, someFirst);
+        // The probes each facing way gives, by the entry's rounded box.
+        std::map<std::vector<std::int32_t>, std::vector<std::int64_t>> facing[kFacings];
+        for (int lanes : {16, 4}) {
+            const int was = TExactBoxIndex::SetCompareLanes(lanes);
+            const auto judgeNodes = [](const TExactBoxIndex::TGroup &, const unsigned *, unsigned) { return TExactBoxIndex::TGroupVerdict{}; };
+            const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned) {
+                EXPECT_NE(G.Probes, nullptr);
+                for (std::size_t w = 0; w < kFacings && G.Probes; ++w) {
+                    std::int32_t x[16], y[16];
+                    const unsigned kept = G.Facing(kFacing[w][0], kFacing[w][1], kFacing[w][2], kFacing[w][3], x, y);
+                    for (std::size_t j = 0; j < 16; ++j) {
+                        std::vector<std::int64_t> got;
+                        if (kept >> j & 1)
+                            got = {x[j], y[j]};
+                        const auto [it, fresh] = facing[w].emplace(std::vector<std::int32_t>{G.MinX[j], G.MinY[j], G.MaxX[j], G.MaxY[j]}, got);
+                        EXPECT_TRUE(fresh || it->second == got) << lanes << " at once";
+                    }
+                }
+                return TExactBoxIndex::TGroupVerdict{};
+            };
+            index.ForEachJudged(TMBR{{-2000000000, -2000000000}, {2000000000, 2000000000}}, judgeNodes, judgeGroup,
+                                [](const TExactBoxEntry &, const TMBR &, TExactBoxIndex::TVerdict) {});
+            TExactBoxIndex::SetCompareLanes(was);
+        }
+        int seen = 0;
+        for (std::uint32_t r = 0; r < std::uint32_t(index.Count()); ++r) {
+            const TExactBoxEntry &e = index.ByRank(r);
+            const TMBR rounded = MakeMBR(e.Box);
+            const std::size_t n = std::size_t(e.Key) - 1;
+            if (n < fill) {
+                std::int32_t x, y;
+                EXPECT_FALSE(index.ProbeOf(e, 0, x, y));
+                continue;
+            }
+            const TCase &c = cases[n - fill];
+            SCOPED_TRACE(c.name);
+            ++seen;
+            for (std::size_t k = 0; k < TExactBoxIndex::kProbes; ++k) {
+                std::int32_t x = 0, y = 0;
+                const bool kept = index.ProbeOf(e, k, x, y);
+                ASSERT_EQ(kept, bool(c.kept >> k & 1)) << "probe " << k;
+                if (!kept)
+                    continue;
+                // Within one half of a vertex extreme along the probe's axis, on the box's side.
+                double most = k % 2 ? -HUGE_VAL : HUGE_VAL;
+                for (const TRealPoint &v : c.vertices) {
+                    const double along = k < 2 ? c.at.X + v.X : c.at.Y + v.Y;
+                    most = k % 2 ? std::max(most, along) : std::min(most, along);
+                }
+                bool near = false;
+                for (const TRealPoint &v : c.vertices) {
+                    const TRealPoint p{c.at.X + v.X, c.at.Y + v.Y};
+                    near = near || ((k < 2 ? p.X : p.Y) == most && std::fabs(p.X - x) <= 0.5 && std::fabs(p.Y - y) <= 0.5);
+                }
+                EXPECT_TRUE(near) << "probe " << k << " at " << x << ' ' << y;
+                const std::int32_t side[] = {rounded.Left.X, rounded.Right.X, rounded.Left.Y, rounded.Right.Y};
+                EXPECT_EQ(k < 2 ? x : y, side[k]) << "probe " << k;
+            }
+            // The group judge's probe facing each way: that of the side towards it (the leaves
+            // judged only without the far box).
+            if (far)
+                continue;
+            for (std::size_t w = 0; w < kFacings; ++w) {
+                const auto it = facing[w].find({rounded.Left.X, rounded.Left.Y, rounded.Right.X, rounded.Right.Y});
+                ASSERT_NE(it, facing[w].end());
+                std::int32_t x = 0, y = 0;
+                const std::vector<std::int64_t> want = index.ProbeOf(e, w, x, y) ? std::vector<std::int64_t>{x, y} : std::vector<std::int64_t>{};
+                EXPECT_EQ(it->second, want) << "facing " << w;
+            }
+        }
+        EXPECT_EQ(seen, int(std::size(cases)) - (far ? 0 : 1));
     }
 }

@@ -31,6 +31,49 @@ TRealPointsArr Moved(TRealPointsArr Points, double Dx, double Dy)
     return Points;
 }
 
+// Figures in 0 to 100 for boxes and points of whole numbers: convex (a star), concave (a comb),
+// a square with a hole.
+struct TWholeFigures
+{
+    TRealPointsArr Star, Comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
+    TRealPointsArr Outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, Hole{{30, 30}, {70, 30}, {70, 70}, {30, 70}};
+    struct TCase
+    {
+        const char *Name;
+        std::vector<const TRealPointsArr *> Figures;
+    };
+    std::vector<TCase> Cases;
+    TWholeFigures()
+    {
+        for (int v = 0; v < 12; ++v) {
+            const double a = 2 * M_PI * v / 12;
+            Star.push_back({50 + 50 * std::cos(a) * (v % 2 ? 0.5 : 1), 50 + 50 * std::sin(a) * (v % 2 ? 0.5 : 1)});
+        }
+        Cases = {{"star", {&Star}}, {"comb", {&Comb}}, {"square with a hole", {&Outer, &Hole}}};
+    }
+    // Calls Fn(grid, its frame, the origin, its cells) for grids of each case of few to many
+    // cells, at origins of whole numbers, halves and far from zero.
+    template <class TFn>
+    void ForEachGrid(TFn &&Fn) const
+    {
+        for (const TCase &c : Cases) {
+            SCOPED_TRACE(c.Name);
+            for (int cells : {16, 50, 128, 250}) {
+                const TFigureCells grid(c.Figures, cells);
+                for (const TRealPoint origin : {TRealPoint{0, 0}, TRealPoint{-7.5, 3.25}, TRealPoint{412375.5, -6177403.25}, TRealPoint{-6.2e6, 5.1e6}}) {
+                    const TFigureCells::TWholeFrame frame = grid.WholeFrame(origin);
+                    ASSERT_TRUE(frame.Known);
+                    Fn(grid, frame, origin, cells);
+                    if (testing::Test::HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+    TWholeFigures(const TWholeFigures &) = delete;
+    TWholeFigures &operator=(const TWholeFigures &) = delete;
+};
+
 } // namespace
 
 TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
@@ -297,86 +340,69 @@ TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
 // looked at; a grid that is empty, and none. Every number of boxes at once answers alike.
 TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
 {
-    TRealPointsArr star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
-    for (int v = 0; v < 12; ++v) {
-        const double a = 2 * M_PI * v / 12;
-        star.push_back({50 + 50 * std::cos(a) * (v % 2 ? 0.5 : 1), 50 + 50 * std::sin(a) * (v % 2 ? 0.5 : 1)});
-    }
-    const TRealPointsArr outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, hole{{30, 30}, {70, 30}, {70, 70}, {30, 70}};
-    const struct
-    {
-        const char *name;
-        std::vector<const TRealPointsArr *> figures;
-    } cases[] = {{"star", {&star}}, {"comb", {&comb}}, {"square with a hole", {&outer, &hole}}};
+    const TWholeFigures whole;
+    const TRealPointsArr &outer = whole.Outer;
     QRandomGenerator rnd(20261221);
     int answered[2] = {}, looked = 0, boxes = 0, differ = 0, squarish = 0;
     const int was = TFigureCells::SetGroupLanes(16);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int cells : {16, 50, 128, 250}) {
-            const TFigureCells grid(c.figures, cells);
-            for (const TRealPoint origin : {TRealPoint{0, 0}, TRealPoint{-7.5, 3.25}, TRealPoint{412375.5, -6177403.25}, TRealPoint{-6.2e6, 5.1e6}}) {
-                const TFigureCells::TWholeFrame frame = grid.WholeFrame(origin);
-                ASSERT_TRUE(frame.Known);
-                for (int k = 0; k < 150; ++k) {
-                    std::int32_t x0[16], y0[16], x1[16], y1[16];
-                    for (int j = 0; j < 16; ++j) {
-                        const int x = int(std::floor(origin.X)) - 30 + int(rnd.bounded(160)), y = int(std::floor(origin.Y)) - 30 + int(rnd.bounded(160));
-                        const int w = j == 3 && k % 5 == 0 ? 70 + int(rnd.bounded(60)) : int(rnd.bounded(k % 3 ? 12 : 40));
-                        x0[j] = x;
-                        y0[j] = y;
-                        x1[j] = x + (j == 1 ? 0 : w);
-                        y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : j == 4 ? int(rnd.bounded(40)) : j == 5 ? w : int(rnd.bounded(12)));
-                        // Far beyond the grid on either side.
-                        if (j == 6 && k % 4 == 0) {
-                            x0[j] = k % 8 ? -900000000 : 900000000;
-                            x1[j] = x0[j] + w;
-                        }
-                    }
-                    // Every number of boxes at once (as far as the processor can) answers alike.
-                    unsigned in = 0, out = 0, judged = 0;
-                    grid.ClassifyGroup(frame, x0, y0, x1, y1, in, out, judged);
-                    for (int lanes : {8, 1}) {
-                        unsigned in2 = 0, out2 = 0, judged2 = 0;
-                        TFigureCells::SetGroupLanes(lanes);
-                        grid.ClassifyGroup(frame, x0, y0, x1, y1, in2, out2, judged2);
-                        TFigureCells::SetGroupLanes(16);
-                        ASSERT_EQ(in, in2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                        ASSERT_EQ(out, out2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                        ASSERT_EQ(judged, judged2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
-                    }
-                    for (int j = 0; j < 16; ++j) {
-                        ++boxes;
-                        // The box widened by one half, in the cells' own coordinates.
-                        const TRealRect wide{x0[j] - 0.5 - origin.X, x1[j] + 0.5 - origin.X, y0[j] - 0.5 - origin.Y, y1[j] + 0.5 - origin.Y};
-                        const TFigureCells::TAnswer want = grid.Classify(wide);
-                        if (in >> j & 1) {
-                            ++answered[0];
-                            ASSERT_EQ(want, TFigureCells::TAnswer::Inside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
-                        }
-                        if (out >> j & 1) {
-                            ++answered[1];
-                            ASSERT_EQ(want, TFigureCells::TAnswer::Outside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
-                        }
-                        // Looked at when few enough cells lie under it.
-                        const std::int64_t w = std::int64_t(x1[j]) - x0[j], h = std::int64_t(y1[j]) - y0[j];
-                        if (w < 12 && h < 12)
-                            EXPECT_TRUE(judged >> j & 1) << "box " << j << " at " << x0[j] << ' ' << y0[j];
-                        if (judged >> j & 1)
-                            ++looked;
-                        // No longer than twice its width nor wider than twice its height in cells
-                        // (give or take one in whole numbers), from a cell of the grid on (the
-                        // figures lie from 0 on): answered as Classify answers.
-                        if (judged >> j & 1 && (w + 2) <= 2 * h && (h + 2) <= 2 * w && x0[j] - origin.X >= 0 && y0[j] - origin.Y >= 0) {
-                            ++squarish;
-                            const TFigureCells::TAnswer got = in >> j & 1 ? TFigureCells::TAnswer::Inside : out >> j & 1 ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown;
-                            differ += got != want;
-                        }
-                    }
+    whole.ForEachGrid([&](const TFigureCells &grid, const TFigureCells::TWholeFrame &frame, const TRealPoint &origin, int cells) {
+        for (int k = 0; k < 150; ++k) {
+            std::int32_t x0[16], y0[16], x1[16], y1[16];
+            for (int j = 0; j < 16; ++j) {
+                const int x = int(std::floor(origin.X)) - 30 + int(rnd.bounded(160)), y = int(std::floor(origin.Y)) - 30 + int(rnd.bounded(160));
+                const int w = j == 3 && k % 5 == 0 ? 70 + int(rnd.bounded(60)) : int(rnd.bounded(k % 3 ? 12 : 40));
+                x0[j] = x;
+                y0[j] = y;
+                x1[j] = x + (j == 1 ? 0 : w);
+                y1[j] = y + (j == 2 && k % 7 == 0 ? 150 : j == 4 ? int(rnd.bounded(40)) : j == 5 ? w : int(rnd.bounded(12)));
+                // Far beyond the grid on either side.
+                if (j == 6 && k % 4 == 0) {
+                    x0[j] = k % 8 ? -900000000 : 900000000;
+                    x1[j] = x0[j] + w;
+                }
+            }
+            // Every number of boxes at once (as far as the processor can) answers alike.
+            unsigned in = 0, out = 0, judged = 0;
+            grid.ClassifyGroup(frame, x0, y0, x1, y1, in, out, judged);
+            for (int lanes : {8, 1}) {
+                unsigned in2 = 0, out2 = 0, judged2 = 0;
+                TFigureCells::SetGroupLanes(lanes);
+                grid.ClassifyGroup(frame, x0, y0, x1, y1, in2, out2, judged2);
+                TFigureCells::SetGroupLanes(16);
+                ASSERT_EQ(in, in2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                ASSERT_EQ(out, out2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+                ASSERT_EQ(judged, judged2) << lanes << " lanes, " << cells << " cells, boxes at " << x0[0] << ' ' << y0[0];
+            }
+            for (int j = 0; j < 16; ++j) {
+                ++boxes;
+                // The box widened by one half, in the cells' own coordinates.
+                const TRealRect wide{x0[j] - 0.5 - origin.X, x1[j] + 0.5 - origin.X, y0[j] - 0.5 - origin.Y, y1[j] + 0.5 - origin.Y};
+                const TFigureCells::TAnswer want = grid.Classify(wide);
+                if (in >> j & 1) {
+                    ++answered[0];
+                    ASSERT_EQ(want, TFigureCells::TAnswer::Inside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
+                }
+                if (out >> j & 1) {
+                    ++answered[1];
+                    ASSERT_EQ(want, TFigureCells::TAnswer::Outside) << cells << " cells, box " << j << " at " << x0[j] << ' ' << y0[j];
+                }
+                // Looked at when few enough cells lie under it.
+                const std::int64_t w = std::int64_t(x1[j]) - x0[j], h = std::int64_t(y1[j]) - y0[j];
+                if (w < 12 && h < 12)
+                    EXPECT_TRUE(judged >> j & 1) << "box " << j << " at " << x0[j] << ' ' << y0[j];
+                if (judged >> j & 1)
+                    ++looked;
+                // No longer than twice its width nor wider than twice its height in cells
+                // (give or take one in whole numbers), from a cell of the grid on (the
+                // figures lie from 0 on): answered as Classify answers.
+                if (judged >> j & 1 && (w + 2) <= 2 * h && (h + 2) <= 2 * w && x0[j] - origin.X >= 0 && y0[j] - origin.Y >= 0) {
+                    ++squarish;
+                    const TFigureCells::TAnswer got = in >> j & 1 ? TFigureCells::TAnswer::Inside : out >> j & 1 ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown;
+                    differ += got != want;
                 }
             }
         }
-    }
+    });
     TFigureCells::SetGroupLanes(was);
     // Each answer met often, most boxes looked at, an answer other than Classify's rare.
     EXPECT_GT(answered[0], 1000);
@@ -403,6 +429,84 @@ TEST(FigureCells, WholeBoxesAnswerAsEveryExactBoxWithinHalfOfThem)
     const TFigureCells square({&outer}, 16);
     EXPECT_FALSE(square.WholeFrame({NAN, 0}).Known);
     EXPECT_FALSE(square.WholeFrame({2e9, 0}).Known);
+}
+
+// Points of whole numbers, sixteen at a time, in coordinates where the cells' plane lies at an
+// origin: a point answered inside is one whose every exact position within one half of it
+// Classify answers inside, and most points whose half-square Classify answers inside are
+// answered so; points not asked for never. Figures convex and concave, a hole; grids of few and
+// many cells; origins of whole numbers, halves and far from zero; points across the sides, on
+// the grid's edges, beyond it and far beyond it. Every number of points at once answers alike;
+// an empty grid and none answer nothing inside.
+TEST(FigureCells, WholePointsAnswerInsideAsEveryPointWithinHalfOfThem)
+{
+    const TWholeFigures whole;
+    const TRealPointsArr &outer = whole.Outer;
+    QRandomGenerator rnd(20261218);
+    int in = 0, wanted = 0, missed = 0;
+    const int was = TFigureCells::SetGroupLanes(16);
+    whole.ForEachGrid([&](const TFigureCells &grid, const TFigureCells::TWholeFrame &frame, const TRealPoint &origin, int cells) {
+        for (int k = 0; k < 150; ++k) {
+            std::int32_t x[16], y[16];
+            for (int j = 0; j < 16; ++j) {
+                x[j] = int(std::floor(origin.X)) - 30 + int(rnd.bounded(160));
+                y[j] = int(std::floor(origin.Y)) - 30 + int(rnd.bounded(160));
+                // Far beyond the grid on either side.
+                if (j == 6 && k % 4 == 0)
+                    x[j] = k % 8 ? -900000000 : 900000000;
+                if (j == 7 && k % 4 == 1)
+                    y[j] = k % 8 == 1 ? -900000000 : 900000000;
+            }
+            const unsigned which = k % 3 ? 0xFFFFu : rnd.generate() & 0xFFFFu;
+            unsigned got = 0;
+            grid.ClassifyGroupPoints(frame, x, y, which, got);
+            for (int lanes : {8, 1}) {
+                unsigned other = 0;
+                TFigureCells::SetGroupLanes(lanes);
+                grid.ClassifyGroupPoints(frame, x, y, which, other);
+                TFigureCells::SetGroupLanes(16);
+                ASSERT_EQ(got, other) << lanes << " lanes, " << cells << " cells, points at " << x[0] << ' ' << y[0];
+            }
+            EXPECT_EQ(got & ~which, 0u);
+            for (int j = 0; j < 16; ++j) {
+                // The square within one half of the point, in the cells' own coordinates.
+                const TRealRect square{x[j] - 0.5 - origin.X, x[j] + 0.5 - origin.X, y[j] - 0.5 - origin.Y, y[j] + 0.5 - origin.Y};
+                const bool inside = grid.Classify(square) == TFigureCells::TAnswer::Inside;
+                if (got >> j & 1) {
+                    ++in;
+                    ASSERT_TRUE(inside) << cells << " cells, point " << j << " at " << x[j] << ' ' << y[j];
+                }
+                if (inside && which >> j & 1) {
+                    ++wanted;
+                    missed += !(got >> j & 1);
+                }
+            }
+        }
+    });
+    TFigureCells::SetGroupLanes(was);
+    EXPECT_GT(in, 10000);
+    EXPECT_LT(missed, wanted / 20);
+    std::int32_t x[16], y[16];
+    for (int j = 0; j < 16; ++j) {
+        x[j] = 5 * j;
+        y[j] = 50;
+    }
+    for (int lanes : {16, 8, 1}) {
+        TFigureCells::SetGroupLanes(lanes);
+        const TRealPointsArr line{{0, 0}, {10, 10}};
+        const TFigureCells empty({&line}, 16), none;
+        unsigned got = 1;
+        empty.ClassifyGroupPoints(empty.WholeFrame({0, 0}), x, y, 0xFFFF, got);
+        EXPECT_EQ(got, 0u) << lanes;
+        got = 1;
+        none.ClassifyGroupPoints(none.WholeFrame({0, 0}), x, y, 0xFFFF, got);
+        EXPECT_EQ(got, 0u) << lanes;
+        // The square itself: its middle points inside, those of Which alone.
+        const TFigureCells square({&outer}, 16);
+        square.ClassifyGroupPoints(square.WholeFrame({0, 0}), x, y, 0x00FF, got);
+        EXPECT_EQ(got, 0x00FEu) << lanes;
+    }
+    TFigureCells::SetGroupLanes(was);
 }
 
 // Vertices taken together find the one vertex inside wherever it stands among none to twenty

@@ -206,13 +206,27 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     };
     // A leaf's elements at once by the whole boxes the index keeps beside each other; only
     // those near a side are read.
-    const auto judgeGroup = [&plot](const TExactBoxIndex::TGroup &G, unsigned Flags) {
+    // The plot's box: its middle (twice) and the steps across it.
+    const float midX2 = float(std::int64_t(area.Left.X) + area.Right.X), midY2 = float(std::int64_t(area.Left.Y) + area.Right.Y);
+    const float perW = 1 / float(std::max<std::int64_t>(areaW, 1)), perH = 1 / float(std::max<std::int64_t>(areaH, 1));
+    const auto judgeGroup = [&plot, midX2, midY2, perW, perH](const TExactBoxIndex::TGroup &G, unsigned Flags) {
         TExactBoxIndex::TGroupVerdict v;
         if (!(Flags & TSchemObjectsArr::kExactPolyPix))
             return v;
         unsigned in = 0;
         plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
         v.All = (Flags & kFilled) == kFilled ? in : 0;
+        // Those near a side held whole when the probe facing the plot's middle lies in inside
+        // cells: a probe is a vertex of the element's active figure, its world position within
+        // the square judged, and an inside cell holds every point by the exact test, so
+        // HoldsVertexOf holds.
+        const unsigned near = v.Judged & ~v.None & ~v.All;
+        if (near && G.Probes) {
+            alignas(64) std::int32_t x[TExactBoxIndex::kGroup], y[TExactBoxIndex::kGroup];
+            const unsigned kept = G.Facing(midX2, midY2, perW, perH, x, y);
+            plot.ClassifyGroupPoints(x, y, kept & near, in);
+            v.All |= in;
+        }
         return v;
     };
     // A leaf's whole elements held together, each of its entries without a branch on it.
