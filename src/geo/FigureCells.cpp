@@ -324,7 +324,7 @@ void TFigureCells::ClassifyGroupPoints(const TWholeFrame &F, const std::int32_t 
         return;
 #if defined(__x86_64__) || defined(__i386__)
     if (gGroupLanes == 16) {
-        In = ClassifyGroupPointsWidest(F, X, Y) & Which;
+        In = ClassifyGroupPointsWidest(F, X, Y, Which);
         return;
     }
     if (gGroupLanes == 8) {
@@ -476,9 +476,9 @@ __attribute__((target("avx2"))) unsigned TFigureCells::ClassifyGroupPointsWide(c
     return in;
 }
 
-// Sixteen points at once.
+// Sixteen points at once, the cells of those of Which alone read.
 __attribute__((target("avx512f,avx512bw"))) unsigned TFigureCells::ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
-                                                                                            const std::int32_t *Y) const
+                                                                                            const std::int32_t *Y, unsigned Which) const
 {
     const float last = float(fCells - 1);
     const __m512i x = _mm512_loadu_si512(X), y = _mm512_loadu_si512(Y);
@@ -488,6 +488,8 @@ __attribute__((target("avx512f,avx512bw"))) unsigned TFigureCells::ClassifyGroup
     // The side less one.
     const __m512i below = _mm512_maskz_max_epi32(kEvery, _mm512_sub_epi32(c1, c0), _mm512_sub_epi32(r1, r0));
     const __m512i from = _mm512_add_epi32(_mm512_mullo_epi16(r0, _mm512_set1_epi32(fCells)), c0);
-    return _mm512_cmpgt_epi32_mask(Bytes16(fSquares.data(), from), below);
+    const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), __mmask16(Which), from, fSquares.data(), 1);
+    const __m512i a = _mm512_maskz_srai_epi32(kEvery, _mm512_maskz_slli_epi32(kEvery, word, 24), 24);
+    return _mm512_mask_cmpgt_epi32_mask(__mmask16(Which), a, below);
 }
 #endif

@@ -174,7 +174,7 @@ private:
                                                                          unsigned &Out, unsigned &Judged) const;
     __attribute__((target("avx2"))) unsigned ClassifyGroupPointsWide(const TWholeFrame &F, const std::int32_t *X, const std::int32_t *Y) const;
     __attribute__((target("avx512f,avx512bw"))) unsigned ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
-                                                                                   const std::int32_t *Y) const;
+                                                                                   const std::int32_t *Y, unsigned Which) const;
 #endif
     // The cells of the four points of a quad at F.
     void QuadCells(const TQuadFrame &F, const float *Quad, std::uint32_t *Cell) const
