@@ -213,20 +213,19 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         TExactBoxIndex::TGroupVerdict v;
         if (!(Flags & TSchemObjectsArr::kExactPolyPix))
             return v;
-        unsigned in = 0;
-        plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
-        v.All = (Flags & kFilled) == kFilled ? in : 0;
         // Those near a side held whole when the probe facing the plot's middle lies in inside
         // cells: a probe is a vertex of the element's active figure, its world position within
         // the square judged, and an inside cell holds every point by the exact test, so
-        // HoldsVertexOf holds.
-        const unsigned near = v.Judged & ~v.None & ~v.All;
-        if (near && G.Probes) {
+        // HoldsVertexOf holds. The probes judged first, so that their cells' reads overlap the
+        // boxes'.
+        unsigned probed = 0;
+        if (G.Probes) {
             alignas(64) std::int32_t x[TExactBoxIndex::kGroup], y[TExactBoxIndex::kGroup];
-            const unsigned kept = G.Facing(midX2, midY2, perW, perH, x, y);
-            plot.ClassifyGroupPoints(x, y, kept & near, in);
-            v.All |= in;
+            plot.ClassifyGroupPoints(x, y, G.Facing(midX2, midY2, perW, perH, x, y), probed);
         }
+        unsigned in = 0;
+        plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
+        v.All = ((Flags & kFilled) == kFilled ? in : 0) | (probed & v.Judged & ~v.None);
         return v;
     };
     // A leaf's whole elements held together, each of its entries without a branch on it.
