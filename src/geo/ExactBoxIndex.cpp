@@ -455,8 +455,10 @@ unsigned TExactBoxIndex::TGroup::Facing(float X2, float Y2, float PerX, float Pe
         const bool byX = std::fabs(ox) >= std::fabs(oy), beyondX = ox > 0, beyondY = oy > 0;
         // Of a box beyond the point, the probe on its low side.
         const std::int16_t off = byX ? Probes[(beyondX ? 0 : 1) * kGroup + j] : Probes[(beyondY ? 2 : 3) * kGroup + j];
-        X[j] = byX ? (beyondX ? MinX[j] : MaxX[j]) : MinX[j] + off;
-        Y[j] = byX ? MinY[j] + off : (beyondY ? MinY[j] : MaxY[j]);
+        // Added in 64 bits, as an offset not kept may take a box near the least whole number below it.
+        const std::int32_t acrossX = std::int32_t(std::int64_t(MinX[j]) + off), acrossY = std::int32_t(std::int64_t(MinY[j]) + off);
+        X[j] = byX ? (beyondX ? MinX[j] : MaxX[j]) : acrossX;
+        Y[j] = byX ? acrossY : (beyondY ? MinY[j] : MaxY[j]);
         kept |= unsigned(off != kNoProbe) << j;
     }
     return kept;
