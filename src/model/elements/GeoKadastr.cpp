@@ -221,8 +221,11 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         v.All = (Flags & kFilled) == kFilled ? in : 0;
         return v;
     };
-    // A leaf's whole elements held together, each of its entries without a branch on it.
+    // A leaf's whole elements held together, each of its entries without a branch on it (most
+    // leaves near a side have none).
     const auto holdWhole = [&taken, bitsAt, wordsAt, objectsAt, count](const std::uint32_t *Ranks, void *const *Objects, unsigned Which) {
+        if (!Which)
+            return;
         taken += std::size_t(std::popcount(Which));
         for (std::size_t j = 0; j < TExactBoxIndex::kGroup; ++j) {
             const std::uint64_t held = Which >> j & 1;
@@ -233,7 +236,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
     };
     using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+    index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) __attribute__((always_inline)) {
         // Near a side: a polygon element, itself left out below.
         if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
             return;
