@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #if defined(__x86_64__) || defined(__i386__)
@@ -61,15 +62,13 @@ void TExactBoxIndex::Clear()
 {
     fLevels.clear();
     fEntries.clear();
-    fPoints.clear();
-    fFirst.clear();
-    fQuads.clear();
-    fQuadFirst.clear();
-    fPacked.clear();
+    fRuns.clear();
+    fRunAt.clear();
     fProbes.clear();
     fRank.clear();
     fByRank.clear();
     fObjByRank.clear();
+    fObj.clear();
 }
 
 void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points, const std::vector<std::uint32_t> &First)
@@ -103,24 +102,6 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         fEntries.push_back(Entries[order[i].second]);
         level[i] = boxes[order[i].second];
     }
-    if (First.size() == n + 1) {
-        fPoints.reserve(Points.size());
-        fFirst.reserve(n + 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            fFirst.push_back(std::uint32_t(fPoints.size()));
-            const std::uint32_t k = order[i].second;
-            fPoints.insert(fPoints.end(), Points.begin() + First[k], Points.begin() + First[k + 1]);
-        }
-        fFirst.push_back(std::uint32_t(fPoints.size()));
-        fQuadFirst.reserve(n + 1);
-        fPacked.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            fQuadFirst.push_back(std::uint32_t(fQuads.size()));
-            const std::span<const TRealPoint> run(fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]);
-            fPacked.push_back(run.empty() || TFigureCells::AppendQuads(run.subspan(1), fQuads));
-        }
-        fQuadFirst.push_back(std::uint32_t(fQuads.size()));
-    }
     fByRank.resize(n);
     std::iota(fByRank.begin(), fByRank.end(), 0u);
     std::sort(fByRank.begin(), fByRank.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -138,6 +119,45 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         fObjByRank[r] = fEntries[fByRank[r]].Obj;
     }
     fRank.resize((n + kFan - 1) / kFan * kFan, 0);
+    fObj.resize(fRank.size(), nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+        fObj[i] = fEntries[i].Obj;
+    if (First.size() == n + 1) {
+        static_assert(sizeof(TRun) == 32 && sizeof(TLine) == 64);
+        fRunAt.reserve(n);
+        // The lines of a run of Count points, at most (as though they packed).
+        const auto lines = [](std::size_t Count) {
+            return (sizeof(TRun) + (Count + 2) / 4 * 8 * sizeof(float) + Count * sizeof(TRealPoint) + sizeof(TLine) - 1) / sizeof(TLine);
+        };
+        std::size_t room = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            room += lines(First[k + 1] - First[k]);
+        fRuns.reserve(room);
+        std::vector<float> quads;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t k = order[i].second;
+            const std::span<const TRealPoint> points(Points.data() + First[k], Points.data() + First[k + 1]);
+            quads.clear();
+            const bool packed = points.empty() || TFigureCells::AppendQuads(points.subspan(1), quads);
+            TRun run;
+            if (!points.empty()) {
+                run.X = points.front().X;
+                run.Y = points.front().Y;
+            }
+            run.Obj = fEntries[i].Obj;
+            run.Rank = fRank[i];
+            run.Count = std::uint32_t(points.size()) | (packed ? 0 : TRun::kNotPacked);
+            const std::size_t bytes = sizeof(TRun) + quads.size() * sizeof(float) + points.size_bytes();
+            fRunAt.push_back(std::uint32_t(fRuns.size()));
+            fRuns.resize(fRuns.size() + (bytes + sizeof(TLine) - 1) / sizeof(TLine));
+            unsigned char *at = fRuns[fRunAt.back()].Bytes;
+            std::memcpy(at, &run, sizeof(TRun));
+            if (!quads.empty())
+                std::memcpy(at + sizeof(TRun), quads.data(), quads.size() * sizeof(float));
+            if (!points.empty())
+                std::memcpy(at + sizeof(TRun) + quads.size() * sizeof(float), points.data(), points.size_bytes());
+        }
+    }
     // Whether an entry's exact box lies within one of its rounded box: finite and far within the
     // range of whole boxes, where the rounding is to the nearest.
     std::vector<std::uint8_t> close(n);
@@ -162,7 +182,7 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         }
         fLevels.push_back(std::move(l));
     };
-    if (!fFirst.empty())
+    if (!fRunAt.empty())
         AddProbes(level, close);
     std::vector<TMBR> below = std::move(level);
     add(below);
@@ -203,7 +223,7 @@ void TExactBoxIndex::AddProbes(const std::vector<TMBR> &Boxes, const std::vector
     const std::size_t n = fEntries.size();
     fProbes.assign((n + kGroup - 1) / kGroup * kProbeRun, kNoProbe);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const TRealPoint> run(fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]);
+        const std::span<const TRealPoint> run = PointsOf(fEntries[i]);
         if (run.size() < 2 || !Close[i])
             continue;
         // The vertices in world coordinates, the extreme ones by their places.

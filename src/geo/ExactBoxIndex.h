@@ -38,23 +38,50 @@ public:
     void Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points = {}, const std::vector<std::uint32_t> &First = {});
     void Clear();
     int Count() const { return int(fEntries.size()); }
-    // The points E (an entry the index gave) carries; none when the index was built without.
+    // What the vertex test reads of an entry, in one place: the position (its first point), the
+    // object, the rank and the number of points, then the points after the first packed as
+    // TFigureCells::AppendQuads packs them (when they pack), then the points. Each begins a
+    // cache line, with its first packed four.
+    struct TRun
+    {
+        double X = 0, Y = 0;
+        void *Obj = nullptr;
+        std::uint32_t Rank = 0;
+        // The points (with the first); kNotPacked set when those after the first did not pack.
+        std::uint32_t Count = 0;
+        static constexpr std::uint32_t kNotPacked = 1u << 31;
+
+        std::size_t Points() const { return Count & ~kNotPacked; }
+        bool Packed() const { return !(Count & kNotPacked); }
+        // The packed floats (none where they did not pack).
+        std::span<const float> Quads() const { return {reinterpret_cast<const float *>(this + 1), Packed() ? (Points() + 2) / 4 * 8 : 0}; }
+        std::span<const TRealPoint> PointList() const
+        {
+            const std::span<const float> q = Quads();
+            return {reinterpret_cast<const TRealPoint *>(q.data() + q.size()), Points()};
+        }
+    };
+    // E's run (E an entry the index gave); only where the index was built with points.
+    const TRun &RunOf(const TExactBoxEntry &E) const
+    {
+        return *reinterpret_cast<const TRun *>(fRuns.data() + fRunAt[std::size_t(&E - fEntries.data())]);
+    }
+    // The points E carries; none when the index was built without.
     std::span<const TRealPoint> PointsOf(const TExactBoxEntry &E) const
     {
-        if (fFirst.empty())
+        if (fRunAt.empty())
             return {};
-        const std::size_t i = std::size_t(&E - fEntries.data());
-        return {fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]};
+        return RunOf(E).PointList();
     }
 
-    // The points E carries after its first, as TFigureCells::AppendQuads packs them, into
+    // Appends the points E carries after its first, as TFigureCells::AppendQuads packs them, to
     // Quads; false when they would not pack (or the index was built without points).
-    bool QuadsOf(const TExactBoxEntry &E, std::span<const float> &Quads) const
+    bool QuadsOf(const TExactBoxEntry &E, std::vector<float> &Quads) const
     {
-        const std::size_t i = std::size_t(&E - fEntries.data());
-        if (fQuadFirst.empty() || !fPacked[i])
+        if (fRunAt.empty() || !RunOf(E).Packed())
             return false;
-        Quads = {fQuads.data() + fQuadFirst[i], fQuads.data() + fQuadFirst[i + 1]};
+        const std::span<const float> quads = RunOf(E).Quads();
+        Quads.insert(Quads.end(), quads.begin(), quads.end());
         return true;
     }
 
@@ -164,13 +191,14 @@ public:
         if (!fLevels.empty())
             VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), JudgeNodes, JudgeGroup, false, 0, whole, Take);
     }
-    // The same, but the entries given with All a leaf at a time to TakeWhole(Ranks, Which)
-    // instead: Ranks the ranks of the leaf's kGroup entries (all of them readable), bit j of
-    // Which set for an entry given, those of a leaf in one call; Take gets the others.
+    // The same, but the entries given with All a leaf at a time to TakeWhole(Ranks, Objects,
+    // Which) instead: Ranks and Objects the ranks and objects of the leaf's kGroup entries (all of
+    // them readable), bit j of Which set for an entry given, those of a leaf in one call; Take
+    // gets the others.
     template <class TJudgeNodes, class TJudgeGroup, class TTakeWhole, class TTake>
     void ForEachJudged(const TMBR &Area, TJudgeNodes &&JudgeNodes, TJudgeGroup &&JudgeGroup, TTakeWhole &&TakeWhole, TTake &&Take) const
     {
-        const auto whole = [this, &TakeWhole](std::size_t From, unsigned Which) { TakeWhole(fRank.data() + From, Which); };
+        const auto whole = [this, &TakeWhole](std::size_t From, unsigned Which) { TakeWhole(fRank.data() + From, fObj.data() + From, Which); };
         if (!fLevels.empty())
             VisitJudged(int(fLevels.size()) - 1, 0, Ordered(Area), JudgeNodes, JudgeGroup, false, 0, whole, Take);
     }
@@ -406,12 +434,9 @@ private:
                                       fProbes.empty() ? nullptr : fProbes.data() + Group * kProbeRun},
                                Flags);
             const unsigned take = hits & ~v.None, all = take & v.All, near = take & v.Judged & ~all;
-            if (!fFirst.empty())
-                for (unsigned h = take & ~all; h; h &= h - 1) {
-                    const std::size_t i = from + std::size_t(std::countr_zero(h));
-                    __builtin_prefetch(fPoints.data() + fFirst[i]);
-                    __builtin_prefetch(fQuads.data() + fQuadFirst[i]);
-                }
+            if (!fRunAt.empty())
+                for (unsigned h = take & ~all; h; h &= h - 1)
+                    __builtin_prefetch(fRuns.data() + fRunAt[from + std::size_t(std::countr_zero(h))]);
             // Taken a verdict at a time, so that Take meets one verdict a run rather than a branch
             // on each entry's.
             const auto takeAs = [&](unsigned Which, TVerdict Verdict) __attribute__((always_inline)) {
@@ -437,6 +462,11 @@ private:
         }
         for (unsigned h = all; h; h &= h - 1)
             VisitWhole(Level - 1, from + std::size_t(std::countr_zero(h)), Q, Whole);
+        // Above the leaves, where their entries' runs lie asked for from memory before the first
+        // leaf is walked.
+        if (Level == 1 && !fRunAt.empty())
+            for (unsigned h = hits & ~none & ~all; h; h &= h - 1)
+                __builtin_prefetch(fRunAt.data() + (from + std::size_t(std::countr_zero(h))) * kFan);
         for (unsigned h = hits & ~none & ~all; h; h &= h - 1) {
             const unsigned j = unsigned(std::countr_zero(h));
             VisitJudged(Level - 1, from + j, Q, JudgeNodes, JudgeGroup, (level.Close[Group] >> j) & 1, level.Common[from + j], Whole, Take);
@@ -478,17 +508,18 @@ private:
     // the last level is a single group.
     std::vector<TLevel> fLevels;
     std::vector<TExactBoxEntry> fEntries;
-    // The entries' points in the entries' order: entry i's from fFirst[i] to fFirst[i + 1].
-    std::vector<TRealPoint> fPoints;
-    std::vector<std::uint32_t> fFirst;
-    // The same after each entry's first point packed in floats (entry i's from fQuadFirst[i] to
-    // fQuadFirst[i + 1]), and whether they packed.
-    std::vector<float> fQuads;
-    std::vector<std::uint32_t> fQuadFirst;
-    std::vector<std::uint8_t> fPacked;
     // The entries' probes a leaf at a time (kProbeRun each), as TGroup::Probes gives them.
     std::vector<std::int16_t> fProbes;
+    // The entries' runs (with points only), entry i's from line fRunAt[i].
+    struct alignas(64) TLine
+    {
+        unsigned char Bytes[64];
+    };
+    std::vector<TLine> fRuns;
+    std::vector<std::uint32_t> fRunAt;
     // Each entry's rank (then zeros to a whole leaf), and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
     std::vector<void *> fObjByRank;
+    // Each entry's object (then nulls to a whole leaf).
+    std::vector<void *> fObj;
 };

@@ -247,9 +247,10 @@ TEST(ExactBoxIndex, EntriesReachingOutOfTheAreaComeWithTheAreasBeyondIt)
         }
 }
 
-// Each entry comes with the points it was given (none, one, several), whatever order the packing
-// puts it in, and those after its first packed in floats unless one lies beyond their reach; an
-// index built without points gives none.
+// Each entry comes with the points it was given (none, one, several, up to a dozen, entries without
+// beside entries with in a leaf), whatever order the packing puts it in, and those after its first
+// packed in floats unless one lies beyond their reach; its run with its first point, rank and
+// object; an index built without points gives none.
 TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
 {
     QRandomGenerator rnd(20261218);
@@ -259,7 +260,7 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
     const auto pointOf = [](int Key, int K) { return TRealPoint{K == 2 && Key % 3 == 0 ? 2e4 : double(Key), double(K)}; };
     for (const TExactBoxEntry &e : entries) {
         first.push_back(std::uint32_t(points.size()));
-        for (int k = 0; k < e.Key % 5; ++k)
+        for (int k = 0; k < e.Key % 13; ++k)
             points.push_back(pointOf(e.Key, k));
     }
     first.push_back(std::uint32_t(points.size()));
@@ -270,21 +271,27 @@ TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
     index.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) {
         ++seen;
         const std::span<const TRealPoint> own = index.PointsOf(e);
-        ASSERT_EQ(int(own.size()), e.Key % 5) << e.Key;
+        ASSERT_EQ(int(own.size()), e.Key % 13) << e.Key;
         for (int k = 0; k < int(own.size()); ++k)
             EXPECT_EQ(own[size_t(k)], pointOf(e.Key, k)) << e.Key;
-        std::span<const float> quads;
-        std::vector<float> want;
+        std::vector<float> quads, want;
         const bool packs = own.empty() || TFigureCells::AppendQuads(own.subspan(1), want);
         EXPECT_EQ(packs, own.size() < 3 || e.Key % 3 != 0) << e.Key;
         ASSERT_EQ(index.QuadsOf(e, quads), packs) << e.Key;
-        if (packs)
-            EXPECT_EQ(std::vector<float>(quads.begin(), quads.end()), want) << e.Key;
+        EXPECT_EQ(quads, want) << e.Key;
+        // Its run: the first point, the rank and the object in one place.
+        const TExactBoxIndex::TRun &run = index.RunOf(e);
+        EXPECT_EQ(run.Rank, index.RankOf(e)) << e.Key;
+        EXPECT_EQ(run.Obj, e.Obj) << e.Key;
+        EXPECT_EQ(run.Points(), own.size()) << e.Key;
+        EXPECT_EQ(run.Packed(), packs) << e.Key;
+        if (!own.empty())
+            EXPECT_EQ((TRealPoint{run.X, run.Y}), own.front()) << e.Key;
     });
     EXPECT_EQ(seen, 700);
     bare.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) {
         EXPECT_TRUE(bare.PointsOf(e).empty());
-        std::span<const float> quads;
+        std::vector<float> quads;
         EXPECT_FALSE(bare.QuadsOf(e, quads));
     });
 }
@@ -399,13 +406,14 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                     take(e, rounded, v == TExactBoxIndex::TVerdict::All);
                 };
                 if (q % 4 == 0) {
-                    // The ranks of a leaf's entries, each given with its bit set.
-                    const auto takeWhole = [&](const std::uint32_t *Ranks, unsigned Which) {
+                    // The ranks and objects of a leaf's entries, each given with its bit set.
+                    const auto takeWhole = [&](const std::uint32_t *Ranks, void *const *Objects, unsigned Which) {
                         EXPECT_EQ(Which >> TExactBoxIndex::kGroup, 0u);
                         for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j)
                             if (Which >> j & 1) {
                                 const TExactBoxEntry &e = index.ByRank(Ranks[j]);
                                 EXPECT_EQ(index.RankOf(e), Ranks[j]);
+                                EXPECT_EQ(Objects[j], e.Obj);
                                 take(e, MakeMBR(e.Box), true);
                             }
                     };

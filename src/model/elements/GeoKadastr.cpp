@@ -162,21 +162,27 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     const TPreparedOutline &plot = *fPrepared;
     const TExactBoxIndex &index = Outlines.ExactIndex(true);
     // The elements held as a set of their ranks in the index (by key, then by address): a bit
-    // each, and a bit for each word of them that is not empty, read out in order and cleared.
+    // each, and a bit for each word of them that is not empty, read out in order and cleared;
+    // each element written at its rank as it is held (one past the last for one not held), so
+    // that the read-out finds them among the places just written.
     thread_local std::vector<std::uint64_t> bits, words;
+    thread_local std::vector<void *> objects;
     const std::size_t count = std::size_t(index.Count());
     if (bits.size() < (count + 63) / 64) {
         bits.assign((count + 63) / 64, 0);
         words.assign((bits.size() + 63) / 64, 0);
     }
+    if (objects.size() <= count)
+        objects.resize(count + 1);
     std::size_t taken = 0;
     std::uint64_t *const bitsAt = bits.data(), *const wordsAt = words.data();
-    // E held when Held is (without a branch on it).
-    const auto hold = [&index, &taken, bitsAt, wordsAt](const TExactBoxEntry &E, bool Held = true) {
+    void **const objectsAt = objects.data();
+    // Obj of rank R held when Held is (without a branch on it).
+    const auto hold = [&taken, bitsAt, wordsAt, objectsAt](std::uint32_t R, void *Obj, bool Held = true) {
         taken += Held;
-        const std::uint32_t r = index.RankOf(E);
-        bitsAt[r / 64] |= std::uint64_t(Held) << (r % 64);
-        wordsAt[r / 4096] |= std::uint64_t(Held) << (r / 64 % 64);
+        bitsAt[R / 64] |= std::uint64_t(Held) << (R % 64);
+        wordsAt[R / 4096] |= std::uint64_t(Held) << (R / 64 % 64);
+        objectsAt[R] = Obj;
     };
     const void *self = static_cast<const TSchemObject *>(this);
     // The cells answer for a node of the index at once when its box (widened by the rounding
@@ -228,22 +234,25 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         v.All = ((Flags & kFilled) == kFilled ? in : 0) | (probed & v.Judged & ~v.None);
         return v;
     };
-    // A leaf's whole elements held together, each of its entries without a branch on it.
-    const auto holdWhole = [&taken, bitsAt, wordsAt](const std::uint32_t *Ranks, unsigned Which) {
+    // A leaf's whole elements held together, each of its entries without a branch on it (most
+    // leaves near a side have none).
+    const auto holdWhole = [&taken, bitsAt, wordsAt, objectsAt, count](const std::uint32_t *Ranks, void *const *Objects, unsigned Which) {
+        if (!Which)
+            return;
         taken += std::size_t(std::popcount(Which));
         for (std::size_t j = 0; j < TExactBoxIndex::kGroup; ++j) {
             const std::uint64_t held = Which >> j & 1;
             const std::uint32_t r = Ranks[j];
             bitsAt[r / 64] |= held << (r % 64);
             wordsAt[r / 4096] |= held << (r / 64 % 64);
+            objectsAt[held ? r : count] = Objects[j];
         }
     };
     using TVerdict = TExactBoxIndex::TVerdict;
-    index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) {
+    index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) __attribute__((always_inline)) {
         // Near a side: a polygon element, itself left out below.
         if (Verdict != TVerdict::Near && (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self))
             return;
-        const std::span<const TRealPoint> at = index.PointsOf(e);
         // An element judged by its whole box lies near a side: the cells of its exact box would
         // seldom tell more.
         switch (Verdict == TVerdict::Near ? TFigureCells::TAnswer::Unknown : plot.Classify(e.Box)) {
@@ -251,7 +260,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             return;
         case TFigureCells::TAnswer::Inside:
             if (e.Flags & TSchemObjectsArr::kExactFiguresFilled) {
-                hold(e);
+                hold(index.RankOf(e), e.Obj);
                 return;
             }
             break;
@@ -259,8 +268,9 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             break;
         }
         // The position, then the active figure's vertices (also packed in floats).
-        std::span<const float> quads;
-        hold(e, plot.HoldsVertexOf(at.front(), at.subspan(1), index.QuadsOf(e, quads) ? &quads : nullptr));
+        const TExactBoxIndex::TRun &run = index.RunOf(e);
+        const std::span<const float> quads = run.Quads();
+        hold(run.Rank, run.Obj, plot.HoldsVertexOf({run.X, run.Y}, run.PointList().subspan(1), run.Packed() ? &quads : nullptr));
     });
     // Each element once (an element twice in the index has neighbouring ranks).
     Held.clear();
@@ -269,7 +279,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         for (std::uint64_t some = std::exchange(wordsAt[w], 0); some; some &= some - 1) {
             const std::size_t b = w * 64 + std::size_t(std::countr_zero(some));
             for (std::uint64_t set = std::exchange(bitsAt[b], 0); set; set &= set - 1) {
-                void *obj = index.ObjByRank(std::uint32_t(b * 64 + std::size_t(std::countr_zero(set))));
+                void *obj = objectsAt[b * 64 + std::size_t(std::countr_zero(set))];
                 auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(obj));
                 if (obj != self && (Held.empty() || Held.back() != outline))
                     Held.push_back(outline);
