@@ -18,6 +18,8 @@ NAME_BEFORE_PAREN = re.compile(r'(?:^|[^:\w])(~?[A-Za-z_]\w*)\s*(?:<[^()]*>)?\s*
 # Test and logging macros at namespace scope look like functions.
 MACRO = re.compile(r'TEST|[A-Z][A-Z0-9]*_[A-Z0-9_]+')
 LEADING_MACRO = re.compile(r'(?:[A-Z][A-Z0-9]*_[A-Z0-9_]+|TEST\w*)\s*\((?:[^()]|\([^()]*\))*\)(?=\s*(?:namespace|[A-Za-z_]))')
+# A GNU attribute before a declaration: __attribute__((target("avx2"))).
+LEADING_ATTRIBUTE = re.compile(r'__attribute__\s*\(\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\)\)\s*')
 NOT_FUNCTIONS = {'if', 'while', 'for', 'switch', 'return', 'sizeof', 'decltype', 'alignof', 'noexcept',
                  'static_assert', 'operator'}
 
@@ -82,7 +84,7 @@ def local_names(text):
         pending = []
         # A macro at namespace scope may stand without a semicolon (Q_LOGGING_CATEGORY, TEST).
         while True:
-            lead = LEADING_MACRO.match(stmt)
+            lead = LEADING_MACRO.match(stmt) or LEADING_ATTRIBUTE.match(stmt)
             if not lead or not lead.group(0).strip():
                 break
             stmt = stmt[lead.end():].lstrip()
@@ -160,6 +162,9 @@ SELF_TEST = [
     ('namespace vl {\nnamespace {\ntemplate <class T>\nT *Make(int n)\n{\n    return new T(n);\n}\n}\n'
      'void Public() {}\n} // namespace vl\nint TThing::Member() { return 0; }\nTEST(Suite, Case) {}\n',
      {'Make': True}),
+    ('namespace {\n__attribute__((target("avx2"))) inline int Wide(int x)\n{\n    return x;\n}\n}\n'
+     '__attribute__((always_inline)) inline void TThing::Step() {}\n',
+     {'Wide': True}),
 ]
 
 
