@@ -67,7 +67,6 @@ void TExactBoxIndex::Clear()
     fProbes.clear();
     fRank.clear();
     fByRank.clear();
-    fObjByRank.clear();
     fObj.clear();
 }
 
@@ -113,11 +112,8 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         return a < b;
     });
     fRank.resize(n);
-    fObjByRank.resize(n);
-    for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t r = 0; r < n; ++r)
         fRank[fByRank[r]] = std::uint32_t(r);
-        fObjByRank[r] = fEntries[fByRank[r]].Obj;
-    }
     fRank.resize((n + kFan - 1) / kFan * kFan, 0);
     fObj.resize(fRank.size(), nullptr);
     for (std::size_t i = 0; i < n; ++i)

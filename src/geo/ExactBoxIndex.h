@@ -103,8 +103,6 @@ public:
     std::uint32_t RankOf(const TExactBoxEntry &E) const { return fRank[std::size_t(&E - fEntries.data())]; }
     // The entry at place R of that order.
     const TExactBoxEntry &ByRank(std::uint32_t R) const { return fEntries[fByRank[R]]; }
-    // ByRank(R).Obj, read from a list of the objects by rank.
-    void *ObjByRank(std::uint32_t R) const { return fObjByRank[R]; }
 
     // Calls Take(entry, rounded box) for every entry whose rounded box meets Area (touching
     // counts): the entries TRtree::findEntriesInArea gives, in another order.
@@ -519,7 +517,6 @@ private:
     std::vector<std::uint32_t> fRunAt;
     // Each entry's rank (then zeros to a whole leaf), and the entries by rank.
     std::vector<std::uint32_t> fRank, fByRank;
-    std::vector<void *> fObjByRank;
     // Each entry's object (then nulls to a whole leaf).
     std::vector<void *> fObj;
 };

@@ -539,7 +539,6 @@ TEST(ExactBoxIndex, EntriesRankByKeyThenByObject)
         for (int r = 0; r < count; ++r) {
             const TExactBoxEntry &e = index.ByRank(std::uint32_t(r));
             EXPECT_EQ(index.RankOf(e), std::uint32_t(r));
-            EXPECT_EQ(index.ObjByRank(std::uint32_t(r)), e.Obj);
             got.emplace_back(e.Key, e.Obj);
         }
         EXPECT_EQ(got, want);
