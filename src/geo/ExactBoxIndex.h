@@ -155,6 +155,8 @@ public:
     {
         const std::int32_t *MinX, *MinY, *MaxX, *MaxY;
         const std::int16_t *Probes = nullptr;
+        // Bit j set for box j meeting the walk's area; the verdicts of the others are not read.
+        unsigned Met = (1u << kGroup) - 1;
         // Into X, Y the probe of each entry facing the point (X2 / 2, Y2 / 2): on its box's side
         // towards the point along the axis where the box's centre lies farther from it, each axis
         // scaled by PerX, PerY. Gives the entries whose probe is kept. Only with Probes.
@@ -429,7 +431,7 @@ private:
             TGroupVerdict v;
             if (Close)
                 v = JudgeGroup(TGroup{level.MinX.data() + from, level.MinY.data() + from, level.MaxX.data() + from, level.MaxY.data() + from,
-                                      fProbes.empty() ? nullptr : fProbes.data() + Group * kProbeRun},
+                                      fProbes.empty() ? nullptr : fProbes.data() + Group * kProbeRun, hits},
                                Flags);
             const unsigned take = hits & ~v.None, all = take & v.All, near = take & v.Judged & ~all;
             if (!fRunAt.empty())

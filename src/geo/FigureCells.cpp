@@ -1,5 +1,6 @@
 #include "geo/FigureCells.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -322,24 +323,14 @@ void TFigureCells::ClassifyGroupPoints(const TWholeFrame &F, const std::int32_t 
     In = 0;
     if (F.Empty || !F.Known || !Which)
         return;
-#if defined(__x86_64__) || defined(__i386__)
-    if (gGroupLanes == 16) {
-        In = ClassifyGroupPointsWidest(F, X, Y, Which);
-        return;
-    }
-    if (gGroupLanes == 8) {
-        In = ClassifyGroupPointsWide(F, X, Y) & Which;
-        return;
-    }
-#endif
     const float last = float(fCells - 1);
-    for (unsigned j = 0; j < 16; ++j) {
+    for (unsigned w = Which; w; w &= w - 1) {
+        const unsigned j = unsigned(std::countr_zero(w));
         const int c0 = SideCell(X[j], F.X0, F.LowX, F.PerW, last), r0 = SideCell(Y[j], F.Y0, F.LowY, F.PerH, last);
         const int c1 = std::max(SideCell(X[j], F.X0, F.HighX, F.PerW, last), c0), r1 = std::max(SideCell(Y[j], F.Y0, F.HighY, F.PerH, last), r0);
         const int side = std::max(c1 - c0, r1 - r0) + 1;
         In |= unsigned(fSquares[size_t(r0) * size_t(fCells) + size_t(c0)] >= side) << j;
     }
-    In &= Which;
 }
 
 bool TFigureCells::AppendQuads(std::span<const TRealPoint> Vertices, std::vector<float> &Quads)
@@ -453,43 +444,5 @@ __attribute__((target("avx512f,avx512bw"))) void TFigureCells::ClassifyGroupWide
     Judged = looked;
     In = _mm512_mask_cmpge_epi32_mask(looked, a, side) & _mm512_cmpge_epi32_mask(b, side);
     Out = _mm512_mask_cmple_epi32_mask(looked, _mm512_add_epi32(a, side), zero) & _mm512_cmple_epi32_mask(_mm512_add_epi32(b, side), zero);
-}
-
-// Eight points at a time.
-__attribute__((target("avx2"))) unsigned TFigureCells::ClassifyGroupPointsWide(const TWholeFrame &F, const std::int32_t *X, const std::int32_t *Y) const
-{
-    const float last = float(fCells - 1);
-    const __m256i cells = _mm256_set1_epi32(fCells);
-    const int *squares = reinterpret_cast<const int *>(fSquares.data());
-    unsigned in = 0;
-    for (unsigned k = 0; k < 16; k += 8) {
-        const __m256i x = Load8(X + k), y = Load8(Y + k);
-        const __m256i c0 = SideCells8(x, F.X0, F.LowX, F.PerW, last), r0 = SideCells8(y, F.Y0, F.LowY, F.PerH, last);
-        const __m256i c1 = _mm256_max_epi32(SideCells8(x, F.X0, F.HighX, F.PerW, last), c0);
-        const __m256i r1 = _mm256_max_epi32(SideCells8(y, F.Y0, F.HighY, F.PerH, last), r0);
-        // The side less one.
-        const __m256i below = _mm256_max_epi32(_mm256_sub_epi32(c1, c0), _mm256_sub_epi32(r1, r0));
-        const __m256i from = _mm256_add_epi32(_mm256_mullo_epi16(r0, cells), c0);
-        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(squares, from, 1), 24), 24);
-        in |= unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(a, below)))) << k;
-    }
-    return in;
-}
-
-// Sixteen points at once, the cells of those of Which alone read.
-__attribute__((target("avx512f,avx512bw"))) unsigned TFigureCells::ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
-                                                                                            const std::int32_t *Y, unsigned Which) const
-{
-    const float last = float(fCells - 1);
-    const __m512i x = _mm512_loadu_si512(X), y = _mm512_loadu_si512(Y);
-    const __m512i c0 = SideCells16(x, F.X0, F.LowX, F.PerW, last), r0 = SideCells16(y, F.Y0, F.LowY, F.PerH, last);
-    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(x, F.X0, F.HighX, F.PerW, last), c0);
-    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(y, F.Y0, F.HighY, F.PerH, last), r0);
-    // The side less one.
-    const __m512i below = _mm512_maskz_max_epi32(kEvery, _mm512_sub_epi32(c1, c0), _mm512_sub_epi32(r1, r0));
-    const __m512i from = _mm512_add_epi32(_mm512_mullo_epi16(r0, _mm512_set1_epi32(fCells)), c0);
-    const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), __mmask16(Which), from, fSquares.data(), 1);
-    const __m512i a = _mm512_maskz_srai_epi32(kEvery, _mm512_maskz_slli_epi32(kEvery, word, 24), 24);
-    return _mm512_mask_cmpgt_epi32_mask(__mmask16(Which), a, below);
 }
 #endif

@@ -394,7 +394,20 @@ TEST(ExactBoxIndex, AJudgedWalkDecidesNodesAsTheirEntriesExactBoxesWould)
                     }
                     return v;
                 };
-                const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) { return judgeSixteen(G, [Flags](unsigned) { return Flags; }); };
+                // A leaf's boxes marked met meet the area; the verdicts of the others are not
+                // read (each given whole: taken, one not within the area would fail above).
+                const auto judgeGroup = [&](const TExactBoxIndex::TGroup &G, unsigned Flags) {
+                    TExactBoxIndex::TGroupVerdict v = judgeSixteen(G, [Flags](unsigned) { return Flags; });
+                    for (unsigned j = 0; j < TExactBoxIndex::kGroup; ++j)
+                        if (G.Met >> j & 1)
+                            EXPECT_TRUE(G.MaxX[j] >= area.Left.X && G.MinX[j] <= area.Right.X && G.MaxY[j] >= area.Left.Y && G.MinY[j] <= area.Right.Y)
+                                << "box " << j;
+                    const unsigned unmet = ~G.Met & ((1u << TExactBoxIndex::kGroup) - 1);
+                    v.All |= unmet;
+                    v.Judged |= unmet;
+                    v.None &= ~unmet;
+                    return v;
+                };
                 const auto judgeNodes = [&](const TExactBoxIndex::TGroup &G, const unsigned *Flags, unsigned) {
                     return judgeSixteen(G, [Flags](unsigned j) { return Flags[j]; });
                 };

@@ -219,19 +219,20 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         TExactBoxIndex::TGroupVerdict v;
         if (!(Flags & TSchemObjectsArr::kExactPolyPix))
             return v;
+        unsigned in = 0;
+        plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
+        v.All = (Flags & kFilled) == kFilled ? in : 0;
         // Those near a side held whole when the probe facing the plot's middle lies in inside
         // cells: a probe is a vertex of the element's active figure, its world position within
         // the square judged, and an inside cell holds every point by the exact test, so
-        // HoldsVertexOf holds. The probes judged first, so that their cells' reads overlap the
-        // boxes'.
-        unsigned probed = 0;
-        if (G.Probes) {
+        // HoldsVertexOf holds. Only the probes of those the boxes left near a side are read.
+        const unsigned near = G.Met & v.Judged & ~v.None & ~v.All;
+        if (G.Probes && near) {
             alignas(64) std::int32_t x[TExactBoxIndex::kGroup], y[TExactBoxIndex::kGroup];
-            plot.ClassifyGroupPoints(x, y, G.Facing(midX2, midY2, perW, perH, x, y), probed);
+            unsigned probed = 0;
+            plot.ClassifyGroupPoints(x, y, G.Facing(midX2, midY2, perW, perH, x, y) & near, probed);
+            v.All |= probed;
         }
-        unsigned in = 0;
-        plot.ClassifyGroup(G.MinX, G.MinY, G.MaxX, G.MaxY, in, v.None, v.Judged);
-        v.All = ((Flags & kFilled) == kFilled ? in : 0) | (probed & v.Judged & ~v.None);
         return v;
     };
     // A leaf's whole elements held together, each of its entries without a branch on it (most
