@@ -323,6 +323,12 @@ void TFigureCells::ClassifyGroupPoints(const TWholeFrame &F, const std::int32_t 
     In = 0;
     if (F.Empty || !F.Known || !Which)
         return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (gGroupLanes == 16) {
+        In = ClassifyGroupPointsWidest(F, X, Y, Which);
+        return;
+    }
+#endif
     const float last = float(fCells - 1);
     for (unsigned w = Which; w; w &= w - 1) {
         const unsigned j = unsigned(std::countr_zero(w));
@@ -444,5 +450,22 @@ __attribute__((target("avx512f,avx512bw"))) void TFigureCells::ClassifyGroupWide
     Judged = looked;
     In = _mm512_mask_cmpge_epi32_mask(looked, a, side) & _mm512_cmpge_epi32_mask(b, side);
     Out = _mm512_mask_cmple_epi32_mask(looked, _mm512_add_epi32(a, side), zero) & _mm512_cmple_epi32_mask(_mm512_add_epi32(b, side), zero);
+}
+
+// Sixteen points at once, the cells of those of Which alone read.
+__attribute__((target("avx512f,avx512bw"))) unsigned TFigureCells::ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
+                                                                                            const std::int32_t *Y, unsigned Which) const
+{
+    const float last = float(fCells - 1);
+    const __m512i x = _mm512_loadu_si512(X), y = _mm512_loadu_si512(Y);
+    const __m512i c0 = SideCells16(x, F.X0, F.LowX, F.PerW, last), r0 = SideCells16(y, F.Y0, F.LowY, F.PerH, last);
+    const __m512i c1 = _mm512_maskz_max_epi32(kEvery, SideCells16(x, F.X0, F.HighX, F.PerW, last), c0);
+    const __m512i r1 = _mm512_maskz_max_epi32(kEvery, SideCells16(y, F.Y0, F.HighY, F.PerH, last), r0);
+    // The side less one.
+    const __m512i below = _mm512_maskz_max_epi32(kEvery, _mm512_sub_epi32(c1, c0), _mm512_sub_epi32(r1, r0));
+    const __m512i from = _mm512_add_epi32(_mm512_mullo_epi16(r0, _mm512_set1_epi32(fCells)), c0);
+    const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), __mmask16(Which), from, fSquares.data(), 1);
+    const __m512i a = _mm512_maskz_srai_epi32(kEvery, _mm512_maskz_slli_epi32(kEvery, word, 24), 24);
+    return _mm512_mask_cmpgt_epi32_mask(__mmask16(Which), a, below);
 }
 #endif

@@ -58,11 +58,11 @@ public:
                        const std::int32_t *MaxY, unsigned &In, unsigned &Out, unsigned &Judged) const;
     // Bit j (j < 16) of In set for a point j of Which (X[j], Y[j], whole numbers in
     // ClassifyGroup's coordinates) when every point within one half of it is answered inside by
-    // Classify. One read a point of Which, of the square from its cell (a few a call: a point
-    // at a time).
+    // Classify. One read a point of Which, of the square from its cell.
     void ClassifyGroupPoints(const TWholeFrame &F, const std::int32_t *X, const std::int32_t *Y, unsigned Which, unsigned &In) const;
     // How many boxes ClassifyGroup judges at once: 16, 8 or 1, at most as many as the processor
-    // can (so that every way can be checked on one machine). Gives the number before.
+    // can (so that every way can be checked on one machine); ClassifyGroupPoints 16 or, with
+    // fewer, 1. Gives the number before.
     static int SetGroupLanes(int Lanes);
 
     // The points At + V for V in Vertices (each sum as a point's own): Inside when one of them
@@ -172,6 +172,8 @@ private:
     __attribute__((target("avx512f,avx512bw"))) void ClassifyGroupWidest(const TWholeFrame &F, const std::int32_t *MinX, const std::int32_t *MinY,
                                                                          const std::int32_t *MaxX, const std::int32_t *MaxY, unsigned &In,
                                                                          unsigned &Out, unsigned &Judged) const;
+    __attribute__((target("avx512f,avx512bw"))) unsigned ClassifyGroupPointsWidest(const TWholeFrame &F, const std::int32_t *X,
+                                                                                   const std::int32_t *Y, unsigned Which) const;
 #endif
     // The cells of the four points of a quad at F.
     void QuadCells(const TQuadFrame &F, const float *Quad, std::uint32_t *Cell) const
