@@ -1,5 +1,7 @@
 #include "model/PreparedOutline.h"
 #include "model/PolyPixObject.h"
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,8 +19,18 @@ TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline, int Cells)
     : fOrigin(Outline.Position()), fPolygon(Outline.GetIsPolygon()), fCellsAsked(Cells)
 {
     fFigures.reserve(size_t(Outline.FiguresCount()));
-    for (int i = 0; fPolygon && i < Outline.FiguresCount(); ++i)
+    const auto number = [](const TRealPoint &P) { return P.X == P.X && P.Y == P.Y; };
+    fNumbers = number(fOrigin);
+    for (int i = 0; fPolygon && i < Outline.FiguresCount(); ++i) {
         fFigures.emplace_back(Outline.Figure(i));
+        const TRealPointsArr &v = Outline.Figure(i).vertexes;
+        const std::size_t n = v.size(), at = fCopy.size();
+        fCopy.resize(at + sizeof n + n * sizeof(TRealPoint));
+        std::memcpy(fCopy.data() + at, &n, sizeof n);
+        if (n)
+            std::memcpy(fCopy.data() + at + sizeof n, v.data(), n * sizeof(TRealPoint));
+        fNumbers = fNumbers && std::all_of(v.begin(), v.end(), number);
+    }
     if (fPolygon && Cells > 0) {
         fCells = TFigureCells(FiguresOf(Outline), Cells);
         fCoarse = TFigureCells(FiguresOf(Outline), Cells / 2);
@@ -33,18 +45,20 @@ bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const
         return false;
     if (!fPolygon)
         return true;
-    // Compared by value: a coordinate that is no number never matches (the outline is then
-    // prepared anew).
+    // Compared byte for byte with the figures as prepared, which match by value too when all
+    // are numbers: a coordinate that is no number never matches (the outline is then prepared
+    // anew), nor does a zero of the other sign.
     const TRealPoint o = Outline.Position();
-    if (!(o.X == fOrigin.X && o.Y == fOrigin.Y) || Outline.FiguresCount() != int(fFigures.size()))
+    if (!fNumbers || std::memcmp(&o, &fOrigin, sizeof o) != 0 || Outline.FiguresCount() != int(fFigures.size()))
         return false;
+    const std::byte *then = fCopy.data();
     for (int i = 0; i < Outline.FiguresCount(); ++i) {
-        const TRealPointsArr &now = Outline.Figure(i).vertexes, &then = fFigures[size_t(i)].Points();
-        if (now.size() != then.size())
+        const TRealPointsArr &now = Outline.Figure(i).vertexes;
+        std::size_t n;
+        std::memcpy(&n, then, sizeof n);
+        if (now.size() != n || (n && std::memcmp(now.data(), then + sizeof n, n * sizeof(TRealPoint)) != 0))
             return false;
-        for (size_t k = 0; k < now.size(); ++k)
-            if (!(now[k].X == then[k].X && now[k].Y == then[k].Y))
-                return false;
+        then += sizeof n + n * sizeof(TRealPoint);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // An outline prepared for the vertex tests of many elements (TPolyPixObject::VertexInside).
 #include "geo/BandedFigure.h"
 #include "geo/FigureCells.h"
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -70,6 +71,10 @@ private:
     bool fPolygon;
     int fCellsAsked;
     std::vector<TBandedFigure> fFigures;
+    // The figures as prepared, for Matches: for each its number of vertices, then their bytes.
+    std::vector<std::byte> fCopy;
+    // Whether every coordinate of the origin and the figures is a number.
+    bool fNumbers = true;
     TFigureCells fCells;
     TFigureCells::TWholeFrame fWhole;
     TFigureCells fCoarse;

@@ -163,8 +163,8 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     const TExactBoxIndex &index = Outlines.ExactIndex(true);
     // The elements held as a set of their ranks in the index (by key, then by address): a bit
     // each, and a bit for each word of them that is not empty, read out in order and cleared;
-    // each element written at its rank as it is held (one past the last for one not held), so
-    // that the read-out finds them among the places just written.
+    // each element written at its rank as it is held or tested, so that the read-out finds them
+    // among the places just written.
     thread_local std::vector<std::uint64_t> bits, words;
     thread_local std::vector<void *> objects;
     const std::size_t count = std::size_t(index.Count());
@@ -172,8 +172,8 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         bits.assign((count + 63) / 64, 0);
         words.assign((bits.size() + 63) / 64, 0);
     }
-    if (objects.size() <= count)
-        objects.resize(count + 1);
+    if (objects.size() < count)
+        objects.resize(count);
     std::size_t taken = 0;
     std::uint64_t *const bitsAt = bits.data(), *const wordsAt = words.data();
     void **const objectsAt = objects.data();
@@ -235,19 +235,18 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         }
         return v;
     };
-    // A leaf's whole elements held together, each of its entries without a branch on it (most
-    // leaves near a side have none).
-    const auto holdWhole = [&taken, bitsAt, wordsAt, objectsAt, count](const std::uint32_t *Ranks, void *const *Objects, unsigned Which) {
-        if (!Which)
-            return;
-        taken += std::size_t(std::popcount(Which));
-        for (std::size_t j = 0; j < TExactBoxIndex::kGroup; ++j) {
-            const std::uint64_t held = Which >> j & 1;
+    // A leaf's whole elements held together, those given alone (some seven of a leaf's sixteen,
+    // none in most leaves near a side): the places of the others are not touched.
+    const auto holdWhole = [&taken, bitsAt, wordsAt, objectsAt](const std::uint32_t *Ranks, void *const *Objects, unsigned Which) {
+        std::size_t n = 0;
+        for (unsigned h = Which; h; h &= h - 1, ++n) {
+            const unsigned j = unsigned(std::countr_zero(h));
             const std::uint32_t r = Ranks[j];
-            bitsAt[r / 64] |= held << (r % 64);
-            wordsAt[r / 4096] |= held << (r / 64 % 64);
-            objectsAt[held ? r : count] = Objects[j];
+            bitsAt[r / 64] |= std::uint64_t(1) << (r % 64);
+            wordsAt[r / 4096] |= std::uint64_t(1) << (r / 64 % 64);
+            objectsAt[r] = Objects[j];
         }
+        taken += n;
     };
     using TVerdict = TExactBoxIndex::TVerdict;
     index.ForEachJudged(area, judgeNodes, judgeGroup, holdWhole, [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &, TVerdict Verdict) __attribute__((always_inline)) {
