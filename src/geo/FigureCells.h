@@ -35,7 +35,7 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        const std::int8_t v = fRun[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
+        const std::int8_t v = fSquares[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
         return v > 0 ? TAnswer::Inside : v < 0 ? TAnswer::Outside : TAnswer::Unknown;
     }
 
@@ -83,7 +83,7 @@ public:
         for (size_t from = 0; from < apart; ++from) {
             bool in = false;
             for (size_t k = from; k < n; k += apart) {
-                const std::int8_t cell = fRun[CellOf(At, Vertices[k])];
+                const std::int8_t cell = fSquares[CellOf(At, Vertices[k])];
                 in |= cell > 0;
                 out &= cell < 0;
             }
@@ -116,13 +116,13 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        // Inside when a cell's run is above 0; outside when every one is below.
+        // Inside when a cell's square is above 0; outside when every one is below.
         const TQuadFrame f = QuadFrame(At);
         int most = -1;
         for (size_t q = 0; q + 8 <= Quads.size(); q += 8) {
             alignas(16) std::uint32_t cell[4];
             QuadCells(f, Quads.data() + q, cell);
-            const int m = std::max(std::max(fRun[cell[0]], fRun[cell[1]]), std::max(fRun[cell[2]], fRun[cell[3]]));
+            const int m = std::max(std::max(fSquares[cell[0]], fSquares[cell[1]]), std::max(fSquares[cell[2]], fSquares[cell[3]]));
             if (m > 0)
                 return TAnswer::Inside;
             most = std::max(most, m);
@@ -146,7 +146,7 @@ public:
             alignas(16) std::uint32_t cell[4];
             QuadCells(f, Quads.data() + q, cell);
             for (size_t j = 0; j < 4; ++j)
-                if (fRun[cell[j]] == 0)
+                if (fSquares[cell[j]] == 0)
                     Near(q / 2 + j);
         }
     }
@@ -229,11 +229,12 @@ private:
     // (towards higher rows, at most kLongest), for one outside minus the run of outside cells,
     // 0 for one near a side; then 32 bytes, so that a row's last cells load as 32. A box is
     // answered by the bytes of its lowest row alone (of every kLongest-th for a taller one): at
-    // 128 cells a side 16 KB, a box a cache line.
+    // 128 cells a side 16 KB, a box a cache line. Read for boxes alone.
     std::vector<std::int8_t> fRun;
     // By rows, a byte a cell: for a cell inside the side of the largest square of inside cells
     // from it towards higher rows and columns (at most kLongest), for one outside minus that of
     // outside cells, 0 for one near a side; then 4 bytes, so that each cell loads as the lowest
-    // byte of 4.
+    // byte of 4. Its sign is a cell's answer: points are answered by it, on the lines the
+    // group judges have just read.
     std::vector<std::int8_t> fSquares;
 };
