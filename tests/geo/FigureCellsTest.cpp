@@ -509,8 +509,9 @@ TEST(FigureCells, WholePointsAnswerInsideAsEveryPointWithinHalfOfThem)
     TFigureCells::SetGroupLanes(was);
 }
 
-// Vertices taken together find the one vertex inside wherever it stands among none to twenty
-// others outside; one near a side among them leaves the answer unknown, until one more is inside.
+// Vertices taken together find the one vertex inside wherever it stands among none to forty
+// others outside (beyond the grid); one near a side among them leaves the answer unknown, until
+// one more is inside.
 TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
 {
     const TRealPointsArr square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
@@ -526,7 +527,7 @@ TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
         EXPECT_EQ(grid.ClassifyAnyQuads(at, quads), Want);
     };
     ASSERT_TRUE(grid.TakesQuads());
-    for (size_t n = 1; n <= 21; ++n)
+    for (size_t n = 1; n <= 41; ++n)
         for (size_t k = 0; k < n; ++k) {
             SCOPED_TRACE(testing::Message() << n << " vertices, the odd one at " << k);
             std::vector<TRealPoint> v(n, out);
@@ -544,6 +545,10 @@ TEST(FigureCells, VerticesTakenTogetherFindTheOneInsideAtEveryPlace)
                 EXPECT_EQ(i, k);
             v[(k + 1) % n] = in;
             answers(v, TFigureCells::TAnswer::Inside);
+            // A shift that is no number lands in an outer cell, never inside.
+            quads.clear();
+            TFigureCells::AppendQuads(v, quads);
+            EXPECT_NE(grid.ClassifyAnyQuads({NAN, at.Y}, quads), TFigureCells::TAnswer::Inside);
         }
     // Every vertex in a place, each four a quarter of them apart.
     for (size_t n = 1; n <= 21; ++n) {
