@@ -780,7 +780,9 @@ void TRtree::updateObject(const TRObject &oldEntry, const TRObject &newEntry)
     insertObject(newObj);
 }
 
-void TRtree::findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize) const
+// Aligned to a cache line, so that the walk's loops keep their place whatever code comes before
+// them: a shift of the function alone moved the search's time by a fifth.
+__attribute__((aligned(64))) void TRtree::findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize) const
 {
     Q_UNUSED(MinRectSize);
     TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr), [&obj](const TRNode *leaf, int i) { obj.push_back(leaf->FObjs[i]); });
